@@ -1,0 +1,70 @@
+#pragma once
+// The two exception families: OSError for failures of the operating system (carrying the
+// system's error code and text) and LibraryError for the library's own stream and thread errors.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zt {
+
+// Base of both families: an exception with a UTF-8 message.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message = {}) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& message() const { return message_; }
+
+protected:
+    void setMessage(std::string message) { message_ = std::move(message); }
+
+private:
+    std::string message_;
+};
+
+// The system's text for an error code (Windows numbering, as the host layer reports it).
+std::string systemErrorMessage(int32_t code);
+
+class OSError : public Exception {
+public:
+    // Takes the calling thread's last error code.
+    OSError();
+    explicit OSError(int32_t code);
+    // For subclasses whose message is not the system text.
+    OSError(int32_t code, std::string message) : Exception(std::move(message)), code_(code) {}
+    int32_t code() const { return code_; }
+
+private:
+    int32_t code_ = 0;
+};
+
+// LibraryError's message comes from describe(), which subclasses override. Since C++ does not
+// dispatch virtual calls from a base constructor, raisers use raiseLibraryError<T>() or call
+// describeNow() after construction.
+class LibraryError : public Exception {
+public:
+    LibraryError() = default;
+    virtual ~LibraryError() = default;
+    virtual std::string describe() const;
+    virtual const char* className() const { return "LibraryError"; }
+    void describeNow() { setMessage(describe()); }
+};
+
+#define ZT_LIBRARY_ERROR(Name, Base)                                                                  \
+    class Name : public Base {                                                                        \
+    public:                                                                                           \
+        const char* className() const override { return #Name; }                                     \
+    };
+
+ZT_LIBRARY_ERROR(ThreadStartError, LibraryError)
+ZT_LIBRARY_ERROR(StreamError, LibraryError)
+ZT_LIBRARY_ERROR(StreamReadError, StreamError)
+ZT_LIBRARY_ERROR(StreamWriteError, StreamError)
+ZT_LIBRARY_ERROR(StreamSeekError, StreamError)
+
+template <typename E> [[noreturn]] void raiseLibraryError() {
+    E error;
+    error.describeNow();
+    throw error;
+}
+
+} // namespace zt

@@ -1,0 +1,51 @@
+#include "foundation/modules.h"
+
+#include <cstring>
+
+#include "foundation/ref_counted_object.h"
+
+namespace zt {
+
+const ModuleList& foundationModules() {
+    static const ModuleList modules{
+        {"object", startObjectModule, stopObjectModule},
+    };
+    return modules;
+}
+
+ModuleRegistry& ModuleRegistry::global() {
+    static ModuleRegistry registry;
+    return registry;
+}
+
+void ModuleRegistry::add(const ModuleList& modules) {
+    for (const Module& m : modules) {
+        bool listed = false;
+        for (const Module& o : order_) listed = listed || std::strcmp(o.name, m.name) == 0;
+        if (!listed) order_.push_back(m);
+    }
+}
+
+void ModuleRegistry::startAll() {
+    while (started_ < order_.size()) {
+        const Module& m = order_[started_];
+        if (m.start) m.start();
+        ++started_;
+    }
+}
+
+void ModuleRegistry::stopAll() {
+    while (started_ > 0) {
+        --started_;
+        const Module& m = order_[started_];
+        if (m.stop) m.stop();
+    }
+}
+
+bool ModuleRegistry::isStarted(const char* name) const {
+    for (std::size_t i = 0; i < started_; ++i)
+        if (std::strcmp(order_[i].name, name) == 0) return true;
+    return false;
+}
+
+} // namespace zt

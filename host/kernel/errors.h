@@ -1,0 +1,50 @@
+#pragma once
+// Error codes in Windows' numbering, mapped from errno, and the per-thread last error.
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+constexpr uint32_t ERROR_SUCCESS = 0;
+constexpr uint32_t ERROR_INVALID_FUNCTION = 1;
+constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
+constexpr uint32_t ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint32_t ERROR_OUTOFMEMORY = 14;
+constexpr uint32_t ERROR_NO_MORE_FILES = 18;
+constexpr uint32_t ERROR_WRITE_FAULT = 29;
+constexpr uint32_t ERROR_READ_FAULT = 30;
+constexpr uint32_t ERROR_SHARING_VIOLATION = 32;
+constexpr uint32_t ERROR_HANDLE_EOF = 38;
+constexpr uint32_t ERROR_NOT_SUPPORTED = 50;
+constexpr uint32_t ERROR_FILE_EXISTS = 80;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr uint32_t ERROR_BROKEN_PIPE = 109;
+constexpr uint32_t ERROR_DISK_FULL = 112;
+constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr uint32_t ERROR_INVALID_NAME = 123;
+constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
+constexpr uint32_t ERROR_BUSY = 170;
+constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr uint32_t WAIT_TIMEOUT = 258;
+constexpr uint32_t ERROR_DIRECTORY = 267;
+constexpr uint32_t ERROR_NOT_OWNER = 288;
+constexpr uint32_t ERROR_TIMEOUT = 1460;
+
+uint32_t GetLastError();
+void SetLastError(uint32_t code);
+
+// The Windows error number for an errno value (ERROR_INVALID_FUNCTION when there is no match).
+uint32_t errorFromErrno(int err);
+// Sets the last error from errno and remembers errno, so that errorMessage gives the system's
+// own text for it.
+uint32_t setLastErrorFromErrno(int err);
+// The system's text for a code: for a code set from errno, strerror of that errno; otherwise a
+// fixed text for the code.
+std::string errorMessage(uint32_t code);
+
+} // namespace host
