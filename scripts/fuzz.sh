@@ -25,7 +25,7 @@ for source in "${sources[@]}"; do
   inputs=("$saved"/*)
   if [ ${#inputs[@]} -gt 0 ]; then
     echo "== $name: ${#inputs[@]} saved inputs"
-    "$target" -runs=0 "${inputs[@]}" >/dev/null 2>"$work.log" || { cat "$work.log"; status=1; continue; }
+    "$target" "${inputs[@]}" >/dev/null 2>"$work.log" || { cat "$work.log"; status=1; continue; }
   fi
   echo "== $name: fuzzing for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/$name-" \
