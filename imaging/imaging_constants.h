@@ -1,0 +1,33 @@
+#pragma once
+// The fixed values and texts that imaging chooses for itself, kept together.
+#include <cstdint>
+
+#include "drawing/color.h"
+
+namespace zt::imaging {
+
+// Format strings of the standard formats: the channel written last sits in the lowest bits, lower
+// case marks premultiplied colour. The one-channel format uses the alpha letter: such pictures
+// serve as masks, and alpha and luminance match each other in conversions.
+constexpr const char* grey8Name = "Y8";
+constexpr const char* channel8Name = "A8";
+constexpr const char* bgr24Name = "R8G8B8";
+constexpr const char* bgra32Name = "A8R8G8B8";
+constexpr const char* rgba64Name = "A16B16G16R16";
+constexpr const char* rgb24Name = "B8G8R8";
+constexpr const char* rgba32Name = "A8B8G8R8";
+constexpr const char* rgb565Name = "R5G6B5";
+constexpr const char* rgb555Name = "X1R5G5B5";
+constexpr const char* bgra32PremultipliedName = "A8r8g8b8";
+constexpr const char* rgba32PremultipliedName = "A8b8g8r8";
+
+// What a conversion writes into a channel the source does not have, as an 8-bit value: colour
+// channels black, alpha and luminance full, padding zero.
+constexpr uint8_t missingColourChannel = 0;
+constexpr uint8_t missingAlphaChannel = 255;
+constexpr uint8_t paddingChannel = 0;
+
+// What premultiplying writes for a fully transparent pixel.
+constexpr Color premultipliedTransparent = transparentColor;
+
+} // namespace zt::imaging

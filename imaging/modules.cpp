@@ -1,0 +1,19 @@
+#include "imaging/modules.h"
+
+#include "imaging/bitmap.h"
+#include "imaging/pixel_format.h"
+#include "imaging/row_image.h"
+
+namespace zt {
+
+const ModuleList& imagingModules() {
+    // Factory links chain in front of each other: the later a link starts, the earlier it is asked.
+    static const ModuleList modules{
+        {"pixel formats", startPixelFormatModule, stopPixelFormatModule},
+        {"bitmaps", startBitmapModule, stopBitmapModule},
+        {"row images", startRowImageModule, stopRowImageModule},
+    };
+    return modules;
+}
+
+} // namespace zt
