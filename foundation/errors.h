@@ -37,6 +37,20 @@ private:
     int32_t code_ = 0;
 };
 
+// The file operations' failures, one class per family of operations (foundation/file_system.h).
+#define ZT_OS_ERROR(Name)                                                                             \
+    class Name : public OSError {                                                                     \
+    public:                                                                                           \
+        using OSError::OSError;                                                                       \
+    };
+
+ZT_OS_ERROR(FileOpenError)
+ZT_OS_ERROR(FileSeekError)
+ZT_OS_ERROR(FileSizeError)
+ZT_OS_ERROR(FileReadError)
+ZT_OS_ERROR(FileWriteError)
+ZT_OS_ERROR(FileOperationError)
+
 // LibraryError's message comes from describe(), which subclasses override. Since C++ does not
 // dispatch virtual calls from a base constructor, raisers use raiseLibraryError<T>() or call
 // describeNow() after construction.

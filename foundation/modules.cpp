@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/file_system.h"
 #include "foundation/ref_counted_object.h"
 
 namespace zt {
@@ -9,6 +10,8 @@ namespace zt {
 const ModuleList& foundationModules() {
     static const ModuleList modules{
         {"object", startObjectModule, stopObjectModule},
+        {"file system", startFileSystemModule, nullptr},
+        {"exe path", startExePathModule, stopExePathModule},
     };
     return modules;
 }

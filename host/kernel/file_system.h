@@ -1,0 +1,69 @@
+#pragma once
+// The rest of the file-system API in Win32 shape over POSIX: attributes, folders, directory
+// search, deletion and copying, the executable's path, the current folder, environment
+// expansion and the error mode. Paths are taken as they come ('/' separates, '\' too).
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/kernel/files.h"
+
+namespace host {
+
+using HMODULE = void*;
+
+struct FILETIME {
+    uint32_t dwLowDateTime;
+    uint32_t dwHighDateTime;
+};
+
+constexpr std::size_t MAX_PATH = 260;
+
+struct WIN32_FIND_DATAW {
+    uint32_t dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    uint32_t nFileSizeHigh;
+    uint32_t nFileSizeLow;
+    std::array<char16_t, MAX_PATH> cFileName;
+    std::array<char16_t, 14> cAlternateFileName;
+};
+
+constexpr uint32_t SEM_FAILCRITICALERRORS = 1;
+
+// Directory, read-only (no write permission bit) and reparse-point (a symbolic link) bits;
+// FILE_ATTRIBUTE_NORMAL when none applies. A link reports its target's directory bit.
+uint32_t GetFileAttributesW(const char16_t* path);
+// Only the read-only bit has an effect (write permission off, or the owner's back on); links
+// are left alone.
+bool SetFileAttributesW(const char16_t* path, uint32_t attributes);
+bool CreateDirectoryW(const char16_t* path, SECURITY_ATTRIBUTES* security);
+bool RemoveDirectoryW(const char16_t* path);
+// Removes a file or a symbolic link (never what the link names).
+bool DeleteFileW(const char16_t* path);
+bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfExists);
+
+// Windows wildcards in the last component: '*' any run, '?' one character, compared ignoring
+// ASCII case; "*.*" matches every name.
+HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data);
+bool FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
+bool FindClose(HANDLE search);
+bool matchesWildcard(const std::u16string& name, const std::u16string& pattern);
+// Fills a find record from a name, attributes, size and modification time in seconds since 1970.
+void fillFindData(WIN32_FIND_DATAW& data, const std::u16string& name, uint32_t attributes, uint64_t size,
+                  int64_t modified);
+
+// The length copied without the terminating zero; size when the buffer was too small (the text
+// cut). Only the null module (the executable) is known.
+uint32_t GetModuleFileNameW(HMODULE module, char16_t* buffer, uint32_t size);
+// The length without the zero, or the size needed (with the zero) when the buffer is too small.
+uint32_t GetCurrentDirectoryW(uint32_t size, char16_t* buffer);
+bool SetCurrentDirectoryW(const char16_t* path);
+// %NAME% replaced by the variable's value (names compared ignoring ASCII case); unknown names
+// stay as written. Answers the size needed including the zero; fills the buffer when it fits.
+uint32_t ExpandEnvironmentStringsW(const char16_t* source, char16_t* destination, uint32_t size);
+// Kept for callers that restore it; Linux shows no critical-error box to suppress.
+uint32_t SetErrorMode(uint32_t mode);
+
+} // namespace host

@@ -1,0 +1,36 @@
+#include "host/kernel/file_system.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(Wildcards, MatchLikeWindows) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool matches;
+    } cases[] = {
+        {u"photo.PNG", u"*.png", true},   {u"photo.png.bak", u"*.png", false}, {u"a.b.png", u"*.png", true},
+        {u"noext", u"*.*", true},         {u"abc", u"a?c", true},              {u"ac", u"a?c", false},
+        {u"abc", u"*", true},             {u"", u"*", true},                   {u"abc", u"a*b*c", true},
+        {u"abxbc", u"a*bc", true},        {u"abxbd", u"a*bc", false},          {u"x", u"", false},
+        {u"\u00C9", u"\u00E9", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches);
+}
+
+TEST(EnvironmentExpansion, AsksForTheSizeFirst) {
+    ::setenv("ZT_EXPAND_ME", "xyz", 1);
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"a%zt_expand_me%b", nullptr, 0), 6u);
+    char16_t small[3] = {u'q', u'q', u'q'};
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"a%ZT_EXPAND_ME%b", small, 3), 6u);
+    EXPECT_EQ(small[0], u'q');
+    char16_t buffer[6];
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"a%ZT_EXPAND_ME%b", buffer, 6), 6u);
+    EXPECT_EQ(std::u16string(buffer), u"axyzb");
+    ::unsetenv("ZT_EXPAND_ME");
+}
+
+} // namespace
+} // namespace host
