@@ -2,6 +2,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/pixel_format.h"
+#include "imaging/png_chunks.h"
 #include "imaging/row_image.h"
 
 namespace zt {
@@ -12,6 +13,7 @@ const ModuleList& imagingModules() {
         {"pixel formats", startPixelFormatModule, stopPixelFormatModule},
         {"bitmaps", startBitmapModule, stopBitmapModule},
         {"row images", startRowImageModule, stopRowImageModule},
+        {"png chunks", startPngChunkModule, stopPngChunkModule},
     };
     return modules;
 }
