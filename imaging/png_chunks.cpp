@@ -8,8 +8,8 @@
 #include "foundation/errors.h"
 #include "imaging/png_compression.h"
 #include "imaging/png_errors.h"
-#include "imaging/png_limits.h"
 #include "imaging/png_texts.h"
+#include "imaging/picture_limits.h"
 
 namespace zt {
 
@@ -137,7 +137,7 @@ void PngHeaderChunk::prepareImage() {
     owner->dropPalette();
     bitmapInfo = {};
     // The size fields come from the file: refuse a picture past the cap before allocating.
-    if (!pngPictureSizeAllowed(width, height)) throw PngSizeTooLarge();
+    if (int64_t(width) * height > maxPicturePixels) throw PngSizeTooLarge();
     const int32_t bits = storedBits();
     hasPalette = colorType != 2 && colorType != 6;
     bytesPerRow = gdiLikeStride(static_cast<int32_t>(width), bits);

@@ -5,10 +5,17 @@
 #include <utility>
 
 #include "foundation/assert.h"
+#include "imaging/pixel_format.h"
 
 namespace zt {
 
 void GdiLikeBitmap::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+
+void GdiLikeBitmap::teardown() {
+    view.reset();
+    pixels_.reset();
+    GdiLikeObject::teardown();
+}
 
 int32_t gdiLikeStride(int32_t width, int32_t bitCount) {
     return static_cast<int32_t>(((int64_t(bitCount) * width + 31) & ~int64_t(31)) / 8);
@@ -34,6 +41,9 @@ GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo
     bitmap->rows.resize(height);
     for (int32_t y = 0; y < height; ++y)
         bitmap->rows[y] = bitmap->pixels_.get() + std::size_t(height - 1 - y) * bitmap->stride;
+    PixelFormat* viewFormat = bitCount == 8 ? channel8Format : bitCount == 24 ? bgr24Format : bitCount == 32 ? bgra32Format : nullptr;
+    if (viewFormat)
+        bitmap->view = RowImage::create({info.header.width, height}, viewFormat, bitmap->rows, -bitmap->stride);
     if (bits) *bits = bitmap->pixels_.get();
     selectGdiLikeObject(context, bitmap.get());
     return bitmap.detach();

@@ -7,6 +7,7 @@
 
 #include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
+#include "imaging/row_image.h"
 
 namespace zt {
 
@@ -67,7 +68,12 @@ public:
     int32_t stride = 0;
     // Row 0 is the last stride-sized block of the pixel bytes: the rows lie bottom-up.
     std::vector<uint8_t*> rows;
+    // For 8, 24 and 32 bits: the rows as a picture in channel8, bgr24 or bgra32 format.
+    Ref<RowImage> view;
     uint8_t* pixels() const { return pixels_.get(); }
+
+protected:
+    void teardown() override;
 
 private:
     friend GdiLikeBitmap* createDibSection(GdiLikeContext*, const GdiLikeBitmapInfo&, uint32_t, uint8_t**);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/assert.h"
+#include "imaging/pixel_format.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -24,9 +25,25 @@ TEST(PngShim, DibSectionRowsAreBottomUpWholeWords) {
     EXPECT_EQ(bitmap->rows[0], bits + 2 * 8);
     EXPECT_EQ(bitmap->rows[2], bits);
     for (int i = 0; i < 24; ++i) ASSERT_EQ(bits[i], 0);
+    EXPECT_FALSE(bitmap->view);
     EXPECT_EQ(gdiLikeStride(5, 24), 16);
     deleteCompatibleContext(context);
     deleteGdiLikeObject(bitmap);
+}
+
+TEST(PngShim, WholeByteDepthsHaveARowImageView) {
+    GdiLikeContext* context = createCompatibleContext();
+    for (auto [bits, format] : {std::pair{8, channel8Format}, {24, bgr24Format}, {32, bgra32Format}}) {
+        uint8_t* pixels = nullptr;
+        GdiLikeBitmap* bitmap = createDibSection(context, infoOf(3, 2, uint16_t(bits)), 0, &pixels);
+        ASSERT_TRUE(bitmap->view);
+        EXPECT_EQ(bitmap->view->format(), format);
+        EXPECT_EQ(bitmap->view->width(), 3);
+        EXPECT_EQ(bitmap->view->row(0), bitmap->rows[0]);
+        EXPECT_EQ(bitmap->view->row(1), pixels);
+        deleteGdiLikeObject(bitmap);
+    }
+    deleteCompatibleContext(context);
 }
 
 TEST(PngShim, MisuseIsAnAssertion) {
