@@ -4,6 +4,7 @@
 
 #include "foundation/file_system.h"
 #include "foundation/ref_counted_object.h"
+#include "foundation/stream.h"
 
 namespace zt {
 
@@ -12,6 +13,7 @@ const ModuleList& foundationModules() {
         {"object", startObjectModule, stopObjectModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
+        {"streams", startStreamModule, nullptr},
     };
     return modules;
 }
