@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/file_system.h"
+#include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/stream.h"
 
@@ -13,6 +14,7 @@ const ModuleList& foundationModules() {
         {"object", startObjectModule, stopObjectModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
+        {"random", startRandomModule, nullptr},
         {"streams", startStreamModule, nullptr},
     };
     return modules;
