@@ -1,8 +1,10 @@
 #include "imaging/modules.h"
 
 #include "imaging/bitmap.h"
+#include "imaging/composite.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
+#include "imaging/resample.h"
 #include "imaging/row_image.h"
 
 namespace zt {
@@ -14,6 +16,8 @@ const ModuleList& imagingModules() {
         {"bitmaps", startBitmapModule, stopBitmapModule},
         {"row images", startRowImageModule, stopRowImageModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
+        {"resampling", startResampleModule, stopResampleModule},
+        {"compositing", nullptr, stopCompositeModule},
     };
     return modules;
 }
