@@ -2,16 +2,20 @@
 
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/file_system.h"
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/stream.h"
+#include "foundation/utf16.h"
 
 namespace zt {
 
 const ModuleList& foundationModules() {
     static const ModuleList modules{
         {"object", startObjectModule, stopObjectModule},
+        {"bits", startBitsModule, nullptr},
+        {"text", startTextModule, stopTextModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
         {"random", startRandomModule, nullptr},

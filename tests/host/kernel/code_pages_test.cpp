@@ -1,0 +1,58 @@
+#include "host/kernel/code_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/kernel/errors.h"
+
+namespace host {
+namespace {
+
+TEST(CodePages, SizeQueriesBuffersAndErrorsFollowTheSystemCalls) {
+    char16_t wide[8] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xC3\xA9", 3, nullptr, 0), 2);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xC3\xA9", 3, wide, 8), 2);
+    EXPECT_EQ(std::u16string(wide, 2), u"a\u00E9");
+    // -1 converts up to and including the terminating zero.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab", -1, wide, 8), 3);
+    EXPECT_EQ(wide[2], 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(MultiByteToWideChar(777, 0, "abc", 3, wide, 8), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 8), 0);
+
+    char narrow[8] = {};
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u4E2D", 1, nullptr, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u4E2D", 1, narrow, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"x", 1, narrow, 8, "?", nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Bad input is replaced, never dropped silently or read past.
+TEST(CodePages, InvalidSequencesAreReplaced) {
+    char16_t wide[8] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF" "b", 3, wide, 8), 3);
+    EXPECT_EQ(std::u16string(wide, 3), u"a\uFFFDb");
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xE4\xB8", 3, wide, 8), 3);
+    EXPECT_EQ(std::u16string(wide, 3), u"a\uFFFD\uFFFD");
+    char narrow[8] = {};
+    const char16_t lone[] = {u'a', 0xD800, u'b'};
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, narrow, 8, nullptr, nullptr), 5);
+    EXPECT_EQ(std::string(narrow, 5), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, u"a\u4E2Db", 3, narrow, 8, nullptr, nullptr), 3);
+    EXPECT_EQ(std::string(narrow, 3), "a?b");
+}
+
+TEST(CodePages, CaseCallsKeepTheLength) {
+    std::u16string text = u"a\u00E9\u00DF\U00010428";
+    EXPECT_EQ(CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size())), text.size());
+    EXPECT_EQ(text, u"A\u00C9\u00DF\U00010400");
+    EXPECT_EQ(CharLowerBuffW(text.data(), static_cast<uint32_t>(text.size())), text.size());
+    EXPECT_EQ(text, u"a\u00E9\u00DF\U00010428");
+}
+
+} // namespace
+} // namespace host
