@@ -1,0 +1,9 @@
+#pragma once
+#include "foundation/modules.h"
+
+namespace zt {
+
+// The platform library's modules, in start order; they follow the foundation's.
+const ModuleList& platformModules();
+
+} // namespace zt
