@@ -1,6 +1,7 @@
 #include "foundation/object_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/assert.h"
 #include "foundation/ref.h"
