@@ -15,4 +15,13 @@ constexpr Color makeColor(int red, int green, int blue, int alpha) {
            static_cast<Color>(green & 0xFF) << 8 | static_cast<Color>(blue & 0xFF);
 }
 
+// Three bytes blue, green, red: the colour of interface texts and backgrounds, and what colour
+// management maps.
+struct RgbTriple {
+    uint8_t blue = 0;
+    uint8_t green = 0;
+    uint8_t red = 0;
+    bool operator==(const RgbTriple&) const = default;
+};
+
 } // namespace zt

@@ -1,6 +1,8 @@
 #include "imaging/modules.h"
 
 #include "imaging/bitmap.h"
+#include "imaging/color_management.h"
+#include "imaging/color_profile.h"
 #include "imaging/composite.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
@@ -15,6 +17,8 @@ const ModuleList& imagingModules() {
         {"pixel formats", startPixelFormatModule, stopPixelFormatModule},
         {"bitmaps", startBitmapModule, stopBitmapModule},
         {"row images", startRowImageModule, stopRowImageModule},
+        {"colour profiles", startColorProfileModule, stopColorProfileModule},
+        {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
         {"resampling", startResampleModule, stopResampleModule},
         {"compositing", nullptr, stopCompositeModule},
