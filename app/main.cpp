@@ -5,6 +5,8 @@
 
 #include "foundation/modules.h"
 #include "foundation/version.h"
+#include "platform/application.h"
+#include "platform/modules.h"
 
 namespace {
 
@@ -14,6 +16,12 @@ void printHelp() {
                 "\n"
                 "      --help     display this help and exit\n"
                 "      --version  output version information and exit\n");
+}
+
+// The first call of the message loop; with no document window yet, the run ends after it.
+void announceAndEnd(void*, int64_t, int32_t, int64_t) {
+    std::printf("zoetrope %s\n", zt::versionText);
+    zt::application->terminate();
 }
 
 } // namespace
@@ -32,8 +40,18 @@ int main(int argc, char** argv) {
     auto& modules = zt::ModuleRegistry::global();
     try {
         modules.add(zt::foundationModules());
+        modules.add(zt::platformModules());
         modules.startAll();
-        std::printf("zoetrope %s\n", zt::versionText);
+        zt::applicationFactory();
+        auto* start = new zt::QueuedProcedure(announceAndEnd, nullptr);
+        start->addRef(); // the run consumes the poster's reference
+        zt::application->post(zt::application->queuedProcedureId(), start);
+        try {
+            zt::guiApplication->messageLoop();
+        } catch (...) {
+            zt::application->terminate();
+            throw;
+        }
         modules.stopAll();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zoetrope: %s\n", e.what());

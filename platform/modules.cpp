@@ -1,7 +1,10 @@
 #include "platform/modules.h"
 
+#include "platform/application.h"
 #include "platform/notification_hub.h"
 #include "platform/platform_api.h"
+#include "platform/session_lock.h"
+#include "platform/timers.h"
 
 namespace zt {
 
@@ -9,6 +12,10 @@ const ModuleList& platformModules() {
     static const ModuleList modules{
         {"platformApi", initPlatformApi, finishPlatformApi},
         {"notificationHub", createNotificationHub, freeNotificationHub},
+        {"application", initApplicationUnit, finishApplicationUnit},
+        // Timers and the session monitor hold on to the application, so they end before it.
+        {"timers", nullptr, finishTimers},
+        {"sessionLock", startSessionLockModule, stopSessionLockModule},
     };
     return modules;
 }

@@ -8,7 +8,6 @@
 #include "host/winsys/system_services.h"
 #include "host/winsys/windows.h"
 #include "platform/platform_texts.h"
-#include "platform/thread_support.h"
 
 namespace zt {
 
@@ -56,8 +55,6 @@ template <typename Proc> Proc bindDwm(bool DwmBinding::*looked, Proc DwmBinding:
 }
 
 } // namespace
-
-bool standin::isMainThread() { return GetCurrentThreadId() == mainThreadId; }
 
 char16_t* PlatformApi::allocWideBuffer(std::size_t count) { return new char16_t[count]; }
 

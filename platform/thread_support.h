@@ -1,9 +1,11 @@
 #pragma once
-// Stand-ins for the foundation's locks, event and main-thread test, which this subsystem uses
-// until they exist there; each has the shape the code here relies on.
+// Stand-ins for the foundation's locks, event, main-thread test, millisecond clock and exception
+// display, which this subsystem uses until they exist there; each has the shape the code here
+// relies on.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 namespace zt::standin {
@@ -43,5 +45,13 @@ private:
 
 // Whether the caller runs on the thread that started the platform modules.
 bool isMainThread();
+
+// Milliseconds since an arbitrary start; a test may put a clock of its own in place (null
+// restores the system's).
+uint64_t tickCountMs();
+void setTickCountSource(uint64_t (*source)());
+
+// Reports an exception that the message loop caught and goes on.
+void showException(std::exception_ptr error);
 
 } // namespace zt::standin

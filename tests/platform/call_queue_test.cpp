@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "host/winsys/types.h"
 #include "platform/platform_api.h"
+#include "tests/platform/test_queue.h"
 
 namespace zt {
 namespace {
@@ -30,46 +29,7 @@ protected:
     }
 };
 
-// The owner thread is the test's main thread; it runs what the wake-ups name.
-class TestQueue : public CallQueue {
-public:
-    TestQueue() : CallQueue(16, 1) {}
-    std::atomic<bool> accepting{true};
-
-    // Runs the calls of the next n wake-ups, waiting for them.
-    void runWakeUps(int n) {
-        for (int i = 0; i < n; ++i) {
-            int32_t sequence;
-            {
-                std::unique_lock guard(lock_);
-                arrived_.wait(guard, [this] { return !wakeUps_.empty(); });
-                sequence = wakeUps_.front();
-                wakeUps_.pop_front();
-            }
-            EXPECT_TRUE(runItem(sequence));
-        }
-    }
-    std::size_t pendingWakeUps() {
-        std::lock_guard guard(lock_);
-        return wakeUps_.size();
-    }
-
-protected:
-    bool wake(int32_t sequence) override {
-        if (!accepting) return false;
-        {
-            std::lock_guard guard(lock_);
-            wakeUps_.push_back(sequence);
-        }
-        arrived_.notify_all();
-        return true;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::deque<int32_t> wakeUps_;
-};
+using test::TestQueue;
 
 struct Seen {
     std::vector<int> values;
