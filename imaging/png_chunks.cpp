@@ -53,7 +53,7 @@ bool validDepth(uint8_t colorType, uint8_t depth) {
 
 } // namespace
 
-void writePngChunk(PngStream& stream, const PngChunkType& type, const uint8_t* data, uint32_t size) {
+void writePngChunk(Stream& stream, const PngChunkType& type, const uint8_t* data, uint32_t size) {
     writeUInt32BigEndian(stream, size);
     const auto* typeBytes = reinterpret_cast<const uint8_t*>(type.data());
     writeExact(stream, typeBytes, 4);
@@ -72,13 +72,13 @@ const PngChunkClass& genericPngChunkClass() {
 
 const PngChunkClass& PngChunk::chunkClass() const { return genericPngChunkClass(); }
 
-void PngChunk::readData(PngStream& stream, uint32_t count) {
+void PngChunk::readData(Stream& stream, uint32_t count) {
     data.clear();
     size = 0;
     while (size < count) {
         const uint32_t piece = std::min(count - size, dataPiece);
         data.resize(std::size_t(size) + piece + 1);
-        const int32_t got = stream.read(data.data() + size, static_cast<int32_t>(piece));
+        const int32_t got = readSome(stream, data.data() + size, static_cast<int32_t>(piece));
         size += static_cast<uint32_t>(std::max(got, 0));
         if (got < static_cast<int32_t>(piece)) break;
     }
@@ -93,12 +93,12 @@ void PngChunk::setData(const uint8_t* bytes, std::size_t count) {
     size = static_cast<uint32_t>(count);
 }
 
-bool PngChunk::loadFromStream(PngStream& stream, const PngChunkType&, uint32_t count) {
+bool PngChunk::loadFromStream(Stream& stream, const PngChunkType&, uint32_t count) {
     readData(stream, count);
     return true;
 }
 
-bool PngChunk::saveToStream(PngStream& stream) {
+bool PngChunk::saveToStream(Stream& stream) {
     writePngChunk(stream, type, data.data(), size);
     return true;
 }
@@ -151,7 +151,7 @@ void PngHeaderChunk::prepareImage() {
     imageHandle = createDibSection(deviceContext, bitmapInfo, 0, &imageData);
 }
 
-bool PngHeaderChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngHeaderChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size < 13) throw PngHeaderTooShort();
     width = bigEndian32(data.data());
@@ -170,7 +170,7 @@ bool PngHeaderChunk::loadFromStream(PngStream& stream, const PngChunkType& t, ui
     return true;
 }
 
-bool PngHeaderChunk::saveToStream(PngStream& stream) {
+bool PngHeaderChunk::saveToStream(Stream& stream) {
     uint8_t bytes[13];
     putBigEndian32(bytes, width);
     putBigEndian32(bytes + 4, height);
@@ -204,7 +204,7 @@ void PngHeaderChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngPaletteChunk::chunkType{{'P', 'L', 'T', 'E'}, createChunk<PngPaletteChunk>};
 
-bool PngPaletteChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngPaletteChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size % 3 != 0 || size > 768) throw PngInvalidChunkSize();
     this->count = size / 3;
@@ -215,7 +215,7 @@ bool PngPaletteChunk::loadFromStream(PngStream& stream, const PngChunkType& t, u
     return true;
 }
 
-bool PngPaletteChunk::saveToStream(PngStream& stream) {
+bool PngPaletteChunk::saveToStream(Stream& stream) {
     const auto& colors = owner->header().bitmapInfo.colors;
     const auto& inverse = owner->inverseGammaTable;
     Bytes bytes(std::size_t(count) * 3);
@@ -237,7 +237,7 @@ void PngPaletteChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngTransparencyChunk::chunkType{{'t', 'R', 'N', 'S'}, createChunk<PngTransparencyChunk>};
 
-bool PngTransparencyChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngTransparencyChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size > 256) throw PngInvalidChunkSize();
     alphaTable.fill(255);
@@ -252,7 +252,7 @@ bool PngTransparencyChunk::loadFromStream(PngStream& stream, const PngChunkType&
     return true;
 }
 
-bool PngTransparencyChunk::saveToStream(PngStream& stream) {
+bool PngTransparencyChunk::saveToStream(Stream& stream) {
     if (size <= 256) std::memcpy(data.data(), alphaTable.data(), size);
     return PngChunk::saveToStream(stream);
 }
@@ -277,14 +277,14 @@ void PngGammaChunk::setValue(uint32_t value) {
     setData(bytes, 4);
 }
 
-bool PngGammaChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngGammaChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size != 4) setData(initialValue, 4);
     if (value() != 0) owner->setGamma(value());
     return true;
 }
 
-bool PngGammaChunk::saveToStream(PngStream& stream) {
+bool PngGammaChunk::saveToStream(Stream& stream) {
     setValue(value());
     return PngChunk::saveToStream(stream);
 }
@@ -303,7 +303,7 @@ const PngChunkClass PngEndChunk::chunkType{typeIEND, createChunk<PngEndChunk>};
 
 const PngChunkClass PngTimeChunk::chunkType{{'t', 'I', 'M', 'E'}, createChunk<PngTimeChunk>};
 
-bool PngTimeChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngTimeChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size == 7) {
         year = static_cast<uint16_t>(data[0] << 8 | data[1]);
@@ -316,7 +316,7 @@ bool PngTimeChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint
     return true;
 }
 
-bool PngTimeChunk::saveToStream(PngStream& stream) {
+bool PngTimeChunk::saveToStream(Stream& stream) {
     const uint8_t bytes[7] = {uint8_t(year >> 8), uint8_t(year), month, day, hour, minute, second};
     setData(bytes, 7);
     return PngChunk::saveToStream(stream);
@@ -338,7 +338,7 @@ void PngTimeChunk::assignFrom(const PngChunk& other) {
 const PngChunkClass PngTextChunk::chunkType{{'t', 'E', 'X', 't'}, createChunk<PngTextChunk>};
 const PngChunkClass PngCompressedTextChunk::chunkType{{'z', 'T', 'X', 't'}, createChunk<PngCompressedTextChunk>};
 
-bool PngTextChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngTextChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngChunk::loadFromStream(stream, t, count);
     if (size > 2) {
         const auto* begin = reinterpret_cast<const char*>(data.data());
@@ -350,7 +350,7 @@ bool PngTextChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint
     return true;
 }
 
-bool PngTextChunk::saveToStream(PngStream& stream) {
+bool PngTextChunk::saveToStream(Stream& stream) {
     Bytes bytes(keyword.begin(), keyword.end());
     bytes.push_back(0);
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -365,7 +365,7 @@ void PngTextChunk::assignFrom(const PngChunk& other) {
     text = source->text;
 }
 
-bool PngCompressedTextChunk::loadFromStream(PngStream& stream, const PngChunkType& t, uint32_t count) {
+bool PngCompressedTextChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
     PngTextChunk::loadFromStream(stream, t, count);
     if (size > 3) {
         text.clear();
@@ -379,7 +379,7 @@ bool PngCompressedTextChunk::loadFromStream(PngStream& stream, const PngChunkTyp
     return true;
 }
 
-bool PngCompressedTextChunk::saveToStream(PngStream& stream) {
+bool PngCompressedTextChunk::saveToStream(Stream& stream) {
     const AnsiString& plain = text.empty() ? AnsiString(pngTexts::emptyCompressedText) : text;
     auto packed = deflateToMemory(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), owner->compressionLevel);
     Bytes bytes(keyword.begin(), keyword.end());
@@ -455,14 +455,14 @@ int PngImage::transparencyMode() const {
     }
 }
 
-void PngImage::loadFromStream(PngStream& stream) {
+void PngImage::loadFromStream(Stream& stream) {
     clearChunks();
     uint8_t signature[8];
-    if (stream.read(signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0) throw PngInvalidSignature();
+    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0) throw PngInvalidSignature();
     bool imageDataRead = false;
     for (int n = 1;; ++n) {
         uint8_t lengthBytes[4];
-        if (stream.read(lengthBytes, 4) != 4) throw PngMissingEnd();
+        if (readSome(stream, lengthBytes, 4) != 4) throw PngMissingEnd();
         const uint32_t length = bigEndian32(lengthBytes);
         PngChunkType type;
         readExact(stream, reinterpret_cast<uint8_t*>(type.data()), 4);

@@ -42,9 +42,9 @@ public:
     // The class this chunk belongs to; the generic class has an all-zero type.
     virtual const PngChunkClass& chunkClass() const;
     // Reads size data bytes and the CRC; false stops the file's reading.
-    virtual bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size);
+    virtual bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size);
     // Writes length, type, data and CRC.
-    virtual bool saveToStream(PngStream& stream);
+    virtual bool saveToStream(Stream& stream);
     virtual void assignFrom(const PngChunk& other);
 
     Bytes data;
@@ -53,7 +53,7 @@ public:
     PngChunkType type{};
 
 protected:
-    void readData(PngStream& stream, uint32_t count);
+    void readData(Stream& stream, uint32_t count);
     void setData(const uint8_t* bytes, std::size_t count);
     // Asserts that other is of this chunk's class.
     void requireSameClass(const PngChunk& other) const;
@@ -65,8 +65,8 @@ public:
     ~PngHeaderChunk() override;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
 
     uint32_t width = 0;
@@ -100,8 +100,8 @@ public:
     using PngChunk::PngChunk;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
     uint32_t count = 0;
 };
@@ -111,8 +111,8 @@ public:
     explicit PngTransparencyChunk(PngImage* owner) : PngChunk(owner) { alphaTable.fill(255); }
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
     std::array<uint8_t, 256> alphaTable;
     bool bitTransparency = false;
@@ -123,8 +123,8 @@ public:
     explicit PngGammaChunk(PngImage* owner) : PngChunk(owner) { setData(initialValue, 4); }
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
     uint32_t value() const;
     void setValue(uint32_t value);
@@ -138,8 +138,8 @@ public:
     using PngChunk::PngChunk;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
 };
 
 class PngEndChunk : public PngChunk {
@@ -154,8 +154,8 @@ public:
     using PngChunk::PngChunk;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
     uint16_t year = 0;
     uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -166,8 +166,8 @@ public:
     using PngChunk::PngChunk;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
     void assignFrom(const PngChunk& other) override;
     AnsiString keyword;
     AnsiString text;
@@ -178,8 +178,8 @@ public:
     using PngTextChunk::PngTextChunk;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
-    bool loadFromStream(PngStream& stream, const PngChunkType& type, uint32_t size) override;
-    bool saveToStream(PngStream& stream) override;
+    bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
+    bool saveToStream(Stream& stream) override;
 };
 
 class PngImage {
@@ -190,7 +190,7 @@ public:
     PngImage& operator=(const PngImage&) = delete;
 
     // Reads a whole PNG file; raises the Png errors and the stream's read errors.
-    void loadFromStream(PngStream& stream);
+    void loadFromStream(Stream& stream);
     // Gamma tables back to identity, every chunk freed.
     void clearChunks();
 
@@ -240,7 +240,7 @@ private:
 };
 
 // Length, type, data and the complemented CRC-32 over type and data.
-void writePngChunk(PngStream& stream, const PngChunkType& type, const uint8_t* data, uint32_t size);
+void writePngChunk(Stream& stream, const PngChunkType& type, const uint8_t* data, uint32_t size);
 
 void registerPngChunkClass(const PngChunkClass& chunkClass);
 // The chunk of the first registered class with that type, or a generic chunk.

@@ -8,6 +8,6 @@ namespace zt {
 // The inflated profile of the first iCCP chunk, read from the stream's position on; empty
 // when there is none or it cannot be read. Never raises for bad data; leaves the position
 // wherever the scan stopped.
-Bytes extractPngIccProfile(PngStream& stream);
+Bytes extractPngIccProfile(Stream& stream);
 
 } // namespace zt

@@ -31,7 +31,7 @@ int channelsOf(uint8_t colorType) {
 // The inflating reader across consecutive IDAT chunks.
 class ImageDataReader {
 public:
-    ImageDataReader(PngStream& stream, uint32_t size) : stream_(stream), end_(stream.position() + size) {}
+    ImageDataReader(Stream& stream, uint32_t size) : stream_(stream), end_(stream.position() + size) {}
     ~ImageDataReader() {
         if (started_) inflateEnd(&z_);
     }
@@ -43,7 +43,7 @@ public:
             if (z_.avail_in == 0 && stream_.position() >= end_) nextChunk();
             if (z_.avail_in == 0) {
                 const int64_t left = std::min<int64_t>(end_ - stream_.position(), inputSize);
-                const int32_t got = left > 0 ? stream_.read(input_.data(), static_cast<int32_t>(left)) : 0;
+                const int32_t got = left > 0 ? readSome(stream_, input_.data(), static_cast<int32_t>(left)) : 0;
                 if (got <= 0) break;
                 z_.next_in = input_.data();
                 z_.avail_in = static_cast<uInt>(got);
@@ -77,7 +77,7 @@ private:
         end_ = stream_.position() + length;
     }
 
-    PngStream& stream_;
+    Stream& stream_;
     int64_t end_;
     z_stream z_{};
     bool started_ = false;
@@ -249,7 +249,7 @@ template <typename Visit> void forEachRow(PngImage& image, const PngHeaderChunk&
 // Feeds bytes to deflate and writes an IDAT chunk whenever the output buffer fills.
 class ImageDataWriter {
 public:
-    ImageDataWriter(PngStream& stream, int level, uint32_t chunkSize)
+    ImageDataWriter(Stream& stream, int level, uint32_t chunkSize)
         : stream_(stream), output_(std::max<uint32_t>(chunkSize, 1)) {
         if (deflateInit(&z_, level) != Z_OK) throw PngInflateError(zError(Z_STREAM_ERROR));
         resetOutput();
@@ -284,7 +284,7 @@ private:
         resetOutput();
     }
 
-    PngStream& stream_;
+    Stream& stream_;
     z_stream z_{};
     std::vector<uint8_t> output_;
 };
@@ -356,7 +356,7 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
     return best;
 }
 
-void decodePngImageData(PngImage& image, PngStream& stream, uint32_t size) {
+void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     PngHeaderChunk& h = image.header();
     const uint8_t* gamma = image.gammaTable.data();
     if (h.colorType == 0 || h.colorType == 4) fillGreyPalette(h, gamma);
@@ -376,7 +376,7 @@ void decodePngImageData(PngImage& image, PngStream& stream, uint32_t size) {
     reader.finish();
 }
 
-void encodePngImageData(PngImage& image, PngStream& stream) {
+void encodePngImageData(PngImage& image, Stream& stream) {
     PngHeaderChunk& h = image.header();
     const uint8_t* inverse = image.inverseGammaTable.data();
     const int offset = pngFilterOffset(h.colorType, h.bitDepth);
@@ -402,12 +402,12 @@ void encodePngImageData(PngImage& image, PngStream& stream) {
     writer.finish();
 }
 
-bool PngImageDataChunk::loadFromStream(PngStream& stream, const PngChunkType&, uint32_t count) {
+bool PngImageDataChunk::loadFromStream(Stream& stream, const PngChunkType&, uint32_t count) {
     decodePngImageData(*owner, stream, count);
     return true;
 }
 
-bool PngImageDataChunk::saveToStream(PngStream& stream) {
+bool PngImageDataChunk::saveToStream(Stream& stream) {
     encodePngImageData(*owner, stream);
     return true;
 }

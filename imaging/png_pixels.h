@@ -30,8 +30,8 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
 
 // Decodes the image data that starts in an IDAT chunk of size bytes whose data the stream
 // stands at, following into the IDAT chunks right after it.
-void decodePngImageData(PngImage& image, PngStream& stream, uint32_t size);
+void decodePngImageData(PngImage& image, Stream& stream, uint32_t size);
 // Encodes the header's stored rows as one or more IDAT chunks.
-void encodePngImageData(PngImage& image, PngStream& stream);
+void encodePngImageData(PngImage& image, Stream& stream);
 
 } // namespace zt

@@ -20,8 +20,8 @@ using test::zlibCompress;
 
 std::unique_ptr<PngImage> load(const Bytes& file) {
     auto image = std::make_unique<PngImage>();
-    PngMemoryStream stream(file);
-    image->loadFromStream(stream);
+    auto stream = test::memoryStream(file);
+    image->loadFromStream(*stream);
     return image;
 }
 
@@ -249,9 +249,9 @@ TEST(PngFile, HeaderAccessAndAssignment) {
 }
 
 Bytes saveChunk(PngChunk& chunk) {
-    PngMemoryStream stream;
-    chunk.saveToStream(stream);
-    return stream.bytes();
+    auto stream = MemoryStream::create();
+    chunk.saveToStream(*stream);
+    return test::streamBytes(*stream);
 }
 
 TEST(PngFile, ChunksWriteLengthTypeDataAndCrc) {
@@ -270,10 +270,10 @@ TEST(PngFile, ChunksWriteLengthTypeDataAndCrc) {
     z.type = {'z', 'T', 'X', 't'};
     z.keyword = "Note";
     z.text = "some words";
-    PngMemoryStream stream(saveChunk(z));
+    auto stream = test::memoryStream(saveChunk(z));
     PngCompressedTextChunk back(&image);
-    stream.seek(8);
-    back.loadFromStream(stream, z.type, static_cast<uint32_t>(stream.size() - 12));
+    stream->seek(8);
+    back.loadFromStream(*stream, z.type, static_cast<uint32_t>(stream->size() - 12));
     EXPECT_EQ(back.keyword, "Note");
     EXPECT_EQ(back.text, "some words");
 }
@@ -283,8 +283,8 @@ Bytes iccpChunkData(const std::string& name, uint8_t method, const Bytes& profil
 }
 
 Bytes scan(const Bytes& file) {
-    PngMemoryStream stream(file);
-    return extractPngIccProfile(stream);
+    auto stream = test::memoryStream(file);
+    return extractPngIccProfile(*stream);
 }
 
 TEST(PngProfileScan, FindsTheFirstProfileAndRefusesDamagedOnes) {

@@ -25,8 +25,8 @@ const Format allFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2
 
 std::unique_ptr<PngImage> load(const Bytes& file) {
     auto image = std::make_unique<PngImage>();
-    PngMemoryStream stream(file);
-    image->loadFromStream(stream);
+    auto stream = test::memoryStream(file);
+    image->loadFromStream(*stream);
     return image;
 }
 
@@ -176,11 +176,10 @@ TEST(PngImageData, DamagedImageDataFails) {
 
 // Writes the image's chunks after a signature, as a whole file.
 Bytes saveChunks(PngImage& image) {
-    PngMemoryStream stream;
-    const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    stream.write(signature, 8);
-    for (auto& chunk : image.chunks) chunk->saveToStream(stream);
-    return stream.bytes();
+    auto stream = test::memoryStream({137, 80, 78, 71, 13, 10, 26, 10});
+    stream->seek(8);
+    for (auto& chunk : image.chunks) chunk->saveToStream(*stream);
+    return test::streamBytes(*stream);
 }
 
 struct ChunkView {

@@ -158,4 +158,13 @@ Bytes zlibCompress(const Bytes& data) {
 
 Bytes bigEndian32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
+Ref<MemoryStream> memoryStream(const Bytes& bytes) {
+    Ref<MemoryStream> stream = MemoryStream::create();
+    stream->writeFrom(bytes.data(), int32_t(bytes.size()) - 1, int32_t(bytes.size()));
+    stream->seek(0);
+    return stream;
+}
+
+Bytes streamBytes(MemoryStream& stream) { return Bytes(stream.memory(), stream.memory() + stream.size()); }
+
 } // namespace zt::test

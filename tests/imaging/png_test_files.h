@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/stream.h"
 #include "foundation/types.h"
 
 namespace zt::test {
@@ -48,5 +49,8 @@ private:
 Bytes pngFile(const PngPicture& picture, bool interlaced = false, int filter = -1, std::size_t split = 0);
 Bytes zlibCompress(const Bytes& data);
 Bytes bigEndian32(uint32_t value);
+// A memory stream holding bytes, positioned at 0; and what a memory stream holds.
+Ref<MemoryStream> memoryStream(const Bytes& bytes);
+Bytes streamBytes(MemoryStream& stream);
 
 } // namespace zt::test
