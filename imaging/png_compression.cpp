@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "foundation/compression_stream.h"
 #include "imaging/png_texts.h"
 
 namespace zt {
@@ -40,7 +41,9 @@ ZlibResult inflateToMemory(const uint8_t* bytes, std::size_t count, std::size_t 
     constexpr std::size_t step = 256;
     ZlibResult result;
     z_stream z{};
-    int rc = inflateInit(&z);
+    z.zalloc = zlibAlloc;
+    z.zfree = zlibFree;
+    int rc = callInflateInit(&z, zlibVersionText(), static_cast<int>(sizeof z));
     if (rc != Z_OK) {
         result.error = zlibMessage(z, rc);
         return result;
@@ -56,14 +59,14 @@ ZlibResult inflateToMemory(const uint8_t* bytes, std::size_t count, std::size_t 
         result.bytes.resize(used + step);
         z.next_out = result.bytes.data() + used;
         z.avail_out = static_cast<uInt>(step);
-        rc = inflate(&z, Z_NO_FLUSH);
+        rc = callInflate(&z, Z_NO_FLUSH);
         result.bytes.resize(used + step - z.avail_out);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             result.error = zlibMessage(z, rc);
             break;
         }
     }
-    inflateEnd(&z);
+    callInflateEnd(&z);
     if (rc == Z_STREAM_END && result.bytes.size() > limit) result.error = pngTexts::inflateLimit;
     result.ok = result.error.empty();
     if (!result.ok) result.bytes.clear();

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "foundation/compression_stream.h"
 #include "imaging/png_errors.h"
 
 namespace zt {
@@ -33,7 +34,7 @@ class ImageDataReader {
 public:
     ImageDataReader(Stream& stream, uint32_t size) : stream_(stream), end_(stream.position() + size) {}
     ~ImageDataReader() {
-        if (started_) inflateEnd(&z_);
+        if (started_) callInflateEnd(&z_);
     }
 
     std::size_t read(uint8_t* buffer, std::size_t count) {
@@ -49,11 +50,13 @@ public:
                 z_.avail_in = static_cast<uInt>(got);
             }
             if (!started_) {
-                const int rc = inflateInit(&z_);
+                z_.zalloc = zlibAlloc;
+                z_.zfree = zlibFree;
+                const int rc = callInflateInit(&z_, zlibVersionText(), static_cast<int>(sizeof z_));
                 if (rc != Z_OK) throw PngInflateError(zError(rc));
                 started_ = true;
             }
-            const int rc = inflate(&z_, Z_NO_FLUSH);
+            const int rc = callInflate(&z_, Z_NO_FLUSH);
             if (rc < 0) throw PngInflateError(zError(rc));
             // The stream's end (or a dictionary request) ends the data; later reads give nothing.
             if (rc != Z_OK) finished_ = true;
