@@ -130,9 +130,15 @@ Utf8Class classifyUtf8(const uint8_t* bytes, int32_t length, int32_t& position, 
         for (int32_t k = 1; k <= more && position + k < end; ++k)
             if (!isContinuation(bytes[position + k])) return utf8Invalid;
         if (more >= end - position) return utf8Truncated;
-        // A 4-byte form beyond U+10FFFF has no UTF-16 form: it cannot be decoded.
-        if (more == 3 && ((bytes[position] & 0x07) << 6 | (bytes[position + 1] & 0x3F)) > 0x10F) return utf8Invalid;
-        unitCount += more == 3 ? 2 : 1;
+        if (more == 3) {
+            uint32_t value = (bytes[position] & 0x07u) << 18 | (bytes[position + 1] & 0x3Fu) << 12 |
+                             (bytes[position + 2] & 0x3Fu) << 6 | (bytes[position + 3] & 0x3Fu);
+            // Beyond U+10FFFF there is no UTF-16 form; an overlong form of a BMP value is one unit.
+            if (value > 0x10FFFF) return utf8Invalid;
+            unitCount += value > 0xFFFF ? 2 : 1;
+        } else {
+            ++unitCount;
+        }
         multibyte = multibyte || more > 0;
         position += more + 1;
     }

@@ -105,6 +105,7 @@ TEST(Utf16, ClassifiesUtf8) {
         {"\xC3\x41", utf8Invalid, 0, 0},
         {"\xE4\x41", utf8Invalid, 0, 0}, // a bad continuation byte wins over the cut
         {"\xF4\x90\x80\x80", utf8Invalid, 0, 0}, // beyond U+10FFFF
+        {"\xF0\x8D\xB0\x80", utf8Multibyte, 1, 4}, // an overlong 4-byte form of U+DC00
     };
     for (const auto& c : cases) {
         int32_t position = 0, units = -1;
@@ -127,6 +128,7 @@ TEST(Utf16, DecodesUtf8AndRefusesInvalidInput) {
         {"\xF0\x9F\x98\x80", true, u"\U0001F600"},
         {"\xED\xA0\xBD\xED\xB8\x80", true, u"\U0001F600"},
         {"\xC0\xAF", true, u"/"}, // overlong forms are not rejected
+        {"\xF0\x80\x81\x81", true, u"A"},
         {"x\xE4\xB8\xADy", true, u"x\u4E2Dy"},
         {"\xFF", false, u""},
         {"abc\xC3", false, u""},
