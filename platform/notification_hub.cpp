@@ -54,9 +54,15 @@ int32_t NotificationHub::newChannel() {
 
 int32_t NotificationHub::channelByName(const String& name) {
     std::lock_guard guard(lock_);
-    auto [it, added] = nameIndex_.try_emplace(name, nullptr);
-    if (added) it->second = addChannel(name);
-    return it->second->id;
+    if (!nameIndex_) {
+        nameIndex_ = new KeyedList;
+        nameIndex_->setSorted(true);
+    }
+    int32_t index = nameIndex_->indexOfKey(name);
+    if (index >= 0) return static_cast<HubChannel*>(nameIndex_->valueAt(index))->id;
+    HubChannel* channel = addChannel(name);
+    nameIndex_->add(name, channel);
+    return channel->id;
 }
 
 void NotificationHub::link(HubSubscription*& list, const void* source, int32_t message, HubHandler handler,
@@ -141,7 +147,8 @@ void NotificationHub::teardown() {
     for (auto& list : subscriptions_) freeList(list);
     freeList(sourceHandlers_);
     freeList(sourceAfterHandlers_);
-    nameIndex_.clear();
+    RefCountedObject::free(nameIndex_);
+    nameIndex_ = nullptr;
     while (HubChannel* c = channels_) {
         channels_ = c->next;
         c->free();

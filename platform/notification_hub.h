@@ -5,9 +5,9 @@
 // window procedures to windows whose messages must reach an object.
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <mutex>
 
+#include "foundation/keyed_list.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/types.h"
 #include "host/winsys/types.h"
@@ -87,7 +87,7 @@ private:
     standin::CriticalSection lock_;
     HubChannel* channels_ = nullptr;
     int32_t nextChannelId_ = firstChannel;
-    std::map<String, HubChannel*> nameIndex_;
+    KeyedList* nameIndex_ = nullptr; // sorted, case-sensitive; made by the first named lookup
     HubSubscription* subscriptions_[listCount] = {};
     HubSubscription* sourceHandlers_ = nullptr;
     HubSubscription* sourceAfterHandlers_ = nullptr;

@@ -286,6 +286,56 @@ TEST_F(Application, ClipboardListenersFollowTheHiddenWindow) {
     EXPECT_FALSE(isClipboardFormatListener(hidden));
 }
 
+// Sees the window-system calls of the application and forwards them.
+class RecordingApi : public PlatformApi {
+public:
+    std::vector<std::string> calls;
+    HWND createWindow(const WindowCreateParams& params, void* creationParam) override {
+        calls.push_back("create " + std::to_string(params.style) + " " + std::to_string(params.exStyle));
+        return PlatformApi::createWindow(params, creationParam);
+    }
+    bool postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == static_cast<UINT>(wakeMessage)) calls.push_back("wake " + std::to_string(wParam));
+        return PlatformApi::postMessage(window, message, wParam, lParam);
+    }
+    bool getMessage(MSG& message, HWND window, UINT first, UINT last) override {
+        bool more = PlatformApi::getMessage(message, window, first, last);
+        calls.push_back(more ? "get" : "get quit");
+        return more;
+    }
+    LRESULT dispatchMessage(const MSG& message) override {
+        calls.push_back("dispatch");
+        return PlatformApi::dispatchMessage(message);
+    }
+};
+
+TEST_F(Application, TheLoopGoesThroughTheCallTable) {
+    app->shutdown();
+    app->free();
+    RecordingApi recorder;
+    platformApi = &recorder;
+    applicationFactory();
+    app = guiApplication;
+    Calls calls;
+    calls.terminateAfter = true;
+    postProcedure(recordCall, &calls, 3);
+    app->messageLoop();
+    platformApi = &defaultPlatformApi();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"create 114229248 128", "wake 0", "get", "dispatch",
+                                                        "get quit"}));
+}
+
+TEST_F(Application, AFailingHubHandlerLeavesTheDefaultProcessing) {
+    HubHandler failing{[](void*, HWND, MessageRecord&, bool&) { throw std::runtime_error("hub handler failed"); },
+                       nullptr};
+    notificationHub->addSourceHandler(platformApplication, failing);
+    EXPECT_TRUE(SetWindowTextW(app->hiddenWindow(), u"still set"));
+    notificationHub->removeSourceHandler(platformApplication, failing);
+    String text;
+    platformApi->getWindowText(text, app->hiddenWindow());
+    EXPECT_EQ(text, u"still set");
+}
+
 TEST_F(Application, SecondApplicationIsABrokenContract) {
     EXPECT_ASSERTION(new GuiApplication, "second application");
     applicationFactory(); // a GUI application exists: nothing happens

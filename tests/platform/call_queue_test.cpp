@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/assert.h"
 #include "host/winsys/types.h"
+#include "platform/linked_list.h"
 #include "platform/platform_api.h"
 #include "tests/platform/test_queue.h"
+#include "tests/support/test_main.h"
 
 namespace zt {
 namespace {
@@ -183,6 +186,13 @@ TEST_F(CallQueueTest, RunAllTakesSentCallsFirst) {
     sender.join();
     EXPECT_EQ(seen.values, (std::vector<int>{3, 1, 2}));
     sent->free();
+}
+
+TEST_F(CallQueueTest, ListenerLostFromItsListIsABrokenContract) {
+    auto* listener = new QueueListener;
+    listener->attach(queue.get());
+    linkedListRemove(listener, queue->listeners());
+    EXPECT_ASSERTION(listener->free(), "teardown");
 }
 
 TEST_F(CallQueueTest, QueueGoingAwayDetachesListenersAndFreesQueuedPayloads) {
