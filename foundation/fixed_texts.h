@@ -16,3 +16,14 @@ inline constexpr char zlibStreamReadOnly[] = "a decompressing stream cannot be w
 inline constexpr char zlibSeekUnsupported[] = "a decompressing stream seeks only forwards or back to its start";
 
 } // namespace zt::texts
+
+namespace zt::texts {
+
+// Threads: what the log says when a thread cannot be stopped or paused from outside, or fails.
+inline constexpr char16_t threadLeftRunning[] = u"Thread did not stop when asked and is left running: ";
+inline constexpr char16_t threadWaitingForStop[] = u"Waiting without limit for the thread to stop: ";
+inline constexpr char16_t threadCannotSuspend[] = u"Threads cannot be suspended here; thread left running: ";
+inline constexpr char16_t threadFailed[] = u"Thread ended by an exception: ";
+inline constexpr char16_t threadFailedUnknown[] = u"(not an exception object)";
+
+} // namespace zt::texts

@@ -7,6 +7,7 @@
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/stream.h"
+#include "foundation/thread.h"
 #include "foundation/utf16.h"
 
 namespace zt {
@@ -16,6 +17,7 @@ const ModuleList& foundationModules() {
         {"object", startObjectModule, stopObjectModule},
         {"bits", startBitsModule, nullptr},
         {"text", startTextModule, stopTextModule},
+        {"threads", startThreadModule, stopThreadModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
         {"random", startRandomModule, nullptr},

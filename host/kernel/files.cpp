@@ -9,6 +9,7 @@
 
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
+#include "host/kernel/sync.h"
 
 namespace host {
 
@@ -166,6 +167,7 @@ bool SetEndOfFile(HANDLE file) {
 }
 
 bool CloseHandle(HANDLE object) {
+    if (isWaitableHandle(object)) return closeWaitableHandle(object);
     {
         std::lock_guard<std::mutex> guard(openFilesLock);
         std::erase_if(openFiles, [object](const OpenFile& f) { return f.handle == object; });

@@ -1,0 +1,43 @@
+#pragma once
+// The objects behind the waitable handles of sync.h and thread.h, and the handle table they
+// share. Internal to the kernel service.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "host/kernel/files.h"
+
+namespace host::detail {
+
+struct Waitable {
+    enum class Kind { mutex, event, thread };
+    explicit Waitable(Kind k) : kind(k) {}
+
+    const Kind kind;
+    std::mutex lock;
+    std::condition_variable changed;
+    // Mutex: the owning thread's id (0 when free), its nesting depth, and whether the last
+    // owner ended while holding it.
+    uint32_t owner = 0;
+    uint32_t depth = 0;
+    bool abandoned = false;
+    // Event: signalled; thread: ended.
+    bool signalled = false;
+    bool manualReset = true;
+    // Thread: its id, its exit code once ended, and the start gate of a thread created suspended.
+    uint32_t threadId = 0;
+    uint32_t exitCode = 0;
+    bool gateOpen = true;
+};
+
+using WaitablePtr = std::shared_ptr<Waitable>;
+
+HANDLE addHandle(WaitablePtr object);
+// Null for a handle that is not open or of another kind.
+WaitablePtr findHandle(HANDLE handle, Waitable::Kind kind);
+
+// Called as a thread ends: every mutex it still owns becomes abandoned and free.
+void abandonOwnedMutexes();
+
+} // namespace host::detail
