@@ -15,10 +15,6 @@ inline constexpr char zlibUnknownError[] = "unknown zlib error";
 inline constexpr char zlibStreamReadOnly[] = "a decompressing stream cannot be written or resized";
 inline constexpr char zlibSeekUnsupported[] = "a decompressing stream seeks only forwards or back to its start";
 
-} // namespace zt::texts
-
-namespace zt::texts {
-
 // Threads: what the log says when a thread cannot be stopped or paused from outside, or fails.
 inline constexpr char16_t threadLeftRunning[] = u"Thread did not stop when asked and is left running: ";
 inline constexpr char16_t threadWaitingForStop[] = u"Waiting without limit for the thread to stop: ";
