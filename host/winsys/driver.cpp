@@ -1,8 +1,5 @@
 #include "host/winsys/driver.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "host/winsys/messages.h"
 
 namespace host {
@@ -23,8 +20,6 @@ DriverSlot& slot() {
 std::string handleText(HWND window) { return std::to_string(window); }
 
 } // namespace
-
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 
 Driver& driver() {
     DriverSlot& s = slot();

@@ -3,6 +3,9 @@
 // window system gives them, so that code written against that system reads the same here.
 #include <cstdint>
 
+// GetCurrentThreadId: the kernel layer's id of the calling thread, as windows record their thread.
+#include "host/kernel/thread.h"
+
 namespace host {
 
 using BOOL = int32_t;
@@ -245,8 +248,5 @@ constexpr uint32_t ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr uint32_t ERROR_INVALID_INDEX = 1413;
 constexpr uint32_t ERROR_INVALID_THREAD_ID = 1444;
 constexpr uint32_t ERROR_WINDOW_OF_OTHER_THREAD = 1408;
-
-// The kernel's id of the calling thread, as the window system records a window's thread.
-DWORD GetCurrentThreadId();
 
 } // namespace host
