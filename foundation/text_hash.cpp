@@ -126,7 +126,7 @@ uint32_t hashMixByte(uint32_t h, uint8_t byte) {
 }
 
 uint32_t hashMixBytes(uint32_t h, const uint8_t* bytes, int32_t from, int32_t to) {
-    for (int32_t i = from; i <= to; ++i) h = hashMixByte(h, bytes[i]);
+    for (int32_t i = std::max(from, 0); i <= to; ++i) h = hashMixByte(h, bytes[i]);
     return h;
 }
 
@@ -167,6 +167,7 @@ uint32_t hashStringIgnoreCase(const String& text, int32_t start, int32_t count) 
 
 int32_t utf8DecodeStep(const uint8_t* bytes, int32_t high, int32_t& position) {
     int32_t length = high + 1;
+    position = std::max(position, 0);
     int32_t value = decodeSequence(bytes, length, position);
     if (value < 0xD800 || value > 0xDBFF) return value;
     // A pair written as two 3-byte sequences is one code point.

@@ -78,6 +78,10 @@ TEST(TextHash, DecodeStepReadsOneCodePoint) {
     }
     int32_t position = 3;
     EXPECT_EQ(utf8DecodeStep(bytesOf("abc"), 2, position), -1);
+    // A range before the start of the bytes begins at the first byte.
+    position = -4;
+    EXPECT_EQ(utf8DecodeStep(bytesOf("abc"), 2, position), 'a');
+    EXPECT_EQ(hashUtf8(bytesOf("abc"), -4, 2), utf8Hash("abc"));
 }
 
 TEST(TextHash, Utf8Comparisons) {
