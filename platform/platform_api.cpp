@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/winsys/driver.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
@@ -203,6 +204,7 @@ HRESULT dwmSetWindowAttribute(HWND window, uint32_t attribute, const void* data,
 
 void initPlatformApi() {
     mainThreadId = GetCurrentThreadId();
+    useDriverOnThisThread();
     platformApi = &defaultPlatformApi();
 }
 

@@ -39,6 +39,13 @@ std::unique_ptr<Driver> setDriver(std::unique_ptr<Driver> driver) {
     return driver;
 }
 
+void useDriverOnThisThread() {
+    driver();
+    DriverSlot& s = slot();
+    std::lock_guard guard(s.lock);
+    s.thread = GetCurrentThreadId();
+}
+
 DWORD driverThread() {
     driver();
     DriverSlot& s = slot();

@@ -68,7 +68,8 @@ Driver& driver();
 // Installs a driver; the calling thread becomes the driver's thread, the one that waits in it.
 // Returns the previous driver.
 std::unique_ptr<Driver> setDriver(std::unique_ptr<Driver> driver);
-// The thread whose waits go through the driver.
+// Makes the calling thread the one whose waits go through the driver: the message loop's.
+void useDriverOnThisThread();
 DWORD driverThread();
 
 } // namespace host

@@ -213,11 +213,8 @@ BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return addMessage(thread, makeMessage(window, message, wParam, lParam), Lane::postedFirst) ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG* message) {
-    // Characters are made from key messages; no driver produces key messages yet.
-    (void)message;
-    return FALSE;
-}
+// Characters are made from key messages; no driver produces key messages yet.
+BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessageW(const MSG* message) {
     if (!message || message->hwnd == 0) return 0;

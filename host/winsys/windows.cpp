@@ -551,11 +551,12 @@ BOOL ShowWindow(HWND window, int32_t command) {
     int32_t state = showState(command);
     DWORD stateBits = state == SW_SHOWMINIMIZED ? WS_MINIMIZE : state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : 0;
     RECT target{};
+    RECT workArea = driver().workArea();
     bool resized = withWindow(window, false, [&](Window& w) {
         if (state == SW_SHOW || (w.style & (WS_MINIMIZE | WS_MAXIMIZE)) == stateBits) return false;
         if (!(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) w.normalRect = w.rect;
         w.style = (w.style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | stateBits;
-        target = state == SW_SHOWMINIMIZED ? iconicRect : state == SW_SHOWMAXIMIZED ? driver().workArea() : w.normalRect;
+        target = state == SW_SHOWMINIMIZED ? iconicRect : state == SW_SHOWMAXIMIZED ? workArea : w.normalRect;
         return true;
     });
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (wasVisible ? 0 : SWP_SHOWWINDOW);
