@@ -22,4 +22,21 @@ inline constexpr char16_t threadCannotSuspend[] = u"Threads cannot be suspended 
 inline constexpr char16_t threadFailed[] = u"Thread ended by an exception: ";
 inline constexpr char16_t threadFailedUnknown[] = u"(not an exception object)";
 
+// Dates and times: the default date pattern, the separators of time fields and between a date
+// and its time, the pad of time fields, and the suffix of genitive month names ending in U+0442.
+inline constexpr char16_t defaultDatePattern[] = u"dd.MM.yyyy";
+inline constexpr char16_t timeFieldSeparator = u':';
+inline constexpr char16_t millisecondSeparator = u'.';
+inline constexpr char16_t timeFieldPad = u'0';
+inline constexpr char16_t dateTimeSeparator[] = u" ";
+inline constexpr char16_t genitiveSuffix[] = u"\u0430";
+inline constexpr const char16_t* shortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+inline constexpr const char16_t* longDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                                    u"Thursday", u"Friday", u"Saturday"};
+inline constexpr const char16_t* shortMonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                        u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+inline constexpr const char16_t* longMonthNames[12] = {u"January", u"February", u"March",     u"April",
+                                                       u"May",     u"June",     u"July",      u"August",
+                                                       u"September", u"October", u"November", u"December"};
+
 } // namespace zt::texts

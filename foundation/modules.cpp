@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/bits.h"
+#include "foundation/clock.h"
 #include "foundation/file_system.h"
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
@@ -17,6 +18,7 @@ const ModuleList& foundationModules() {
         {"object", startObjectModule, stopObjectModule},
         {"bits", startBitsModule, nullptr},
         {"text", startTextModule, stopTextModule},
+        {"clock", startClockModule, nullptr},
         {"threads", startThreadModule, stopThreadModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
