@@ -70,7 +70,15 @@ bool pngToBitmap(PngImage& png, Image* target) {
                 if (transparency->alphaTable[i] == 0) transparentIndex = i;
         if (const auto* palette = png.findChunk<PngPaletteChunk>()) paletteCount = palette->count;
     }
+    // Palette pixels as finished BGRA values; the palette table already holds gamma-corrected
+    // colours, and the transparent index is all zero.
     const bool partialAlpha = png.transparencyMode() == 2;
+    uint8_t paletteColors[256][4] = {};
+    for (uint32_t i = 0; i < 256 && h.colorType == 3; ++i) {
+        if (static_cast<int>(i) == transparentIndex) continue;
+        const GdiLikeRgbQuad& c = h.bitmapInfo.colors[i];
+        putPixel(paletteColors[i], true, c.blue, c.green, c.red, partialAlpha ? transparency->alphaTable[i] : 255);
+    }
 
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint8_t* src = png.scanline(y);
@@ -99,14 +107,9 @@ bool pngToBitmap(PngImage& png, Image* target) {
         default:
             for (uint32_t x = 0; x < h.width; ++x, out += 4) {
                 const unsigned index = packedSample(src, x, depth);
-                if (static_cast<int>(index) == transparentIndex) {
-                    std::memset(out, 0, 4);
-                    continue;
-                }
-                if (index >= paletteCount) throw PngNotAssignable::paletteIndex();
-                // The palette table already holds gamma-corrected colours.
-                const GdiLikeRgbQuad& c = h.bitmapInfo.colors[index];
-                putPixel(out, true, c.blue, c.green, c.red, partialAlpha ? transparency->alphaTable[index] : 255);
+                if (index >= paletteCount && static_cast<int>(index) != transparentIndex)
+                    throw PngNotAssignable::paletteIndex();
+                std::memcpy(out, &paletteColors[index], 4);
             }
         }
     }

@@ -7,6 +7,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/compression_stream.h"
 #include "imaging/png_errors.h"
 
@@ -97,10 +101,32 @@ struct RowTarget {
     uint32_t step;
 };
 
+template <int Channels, int SampleBytes, bool Gamma>
+void storeColorSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const uint8_t* gamma) {
+    constexpr int pixelBytes = Channels * SampleBytes;
+    const auto level = [gamma](uint8_t v) { return Gamma ? gamma[v] : v; };
+    uint8_t* dst = t.row + std::size_t(t.column) * 3;
+    uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
+    const std::size_t dstStep = std::size_t(t.step) * 3;
+    for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += dstStep) {
+        dst[0] = level(raw[2 * SampleBytes]);
+        dst[1] = level(raw[SampleBytes]);
+        dst[2] = level(raw[0]);
+        if constexpr (Channels == 4) {
+            *alpha = raw[3 * SampleBytes];
+            alpha += t.step;
+        }
+    }
+}
+
+// gamma is null when the table is the identity, which spares the lookups.
 template <int Channels, int SampleBytes>
 void storeSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const uint8_t* gamma) {
     constexpr int pixelBytes = Channels * SampleBytes;
-    if constexpr (Channels <= 2) {
+    if constexpr (Channels >= 3) {
+        if (!gamma) return storeColorSamples<Channels, SampleBytes, false>(raw, n, t, gamma);
+        return storeColorSamples<Channels, SampleBytes, true>(raw, n, t, gamma);
+    } else {
         // Grey levels are stored unchanged; the palette table carries the gamma.
         uint8_t* dst = t.row + t.column;
         uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
@@ -108,19 +134,6 @@ void storeSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const uint
             *dst = raw[0];
             if constexpr (Channels == 2) {
                 *alpha = raw[SampleBytes];
-                alpha += t.step;
-            }
-        }
-    } else {
-        uint8_t* dst = t.row + std::size_t(t.column) * 3;
-        uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
-        const std::size_t dstStep = std::size_t(t.step) * 3;
-        for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += dstStep) {
-            dst[0] = gamma[raw[2 * SampleBytes]];
-            dst[1] = gamma[raw[SampleBytes]];
-            dst[2] = gamma[raw[0]];
-            if constexpr (Channels == 4) {
-                *alpha = raw[3 * SampleBytes];
                 alpha += t.step;
             }
         }
@@ -212,11 +225,13 @@ void loadRow(const PngHeaderChunk& h, const uint8_t* inverse, uint8_t* raw, uint
     }
 }
 
-uint8_t paeth(int left, int up, int upperLeft) {
-    const int p = left + up - upperLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
-    return static_cast<uint8_t>(pb <= pc ? up : upperLeft);
+// The predictor nearest to left + up - upperLeft; ties go to left, then up.
+inline uint8_t paeth(int left, int up, int upperLeft) {
+    const int pa = std::abs(up - upperLeft);
+    const int pb = std::abs(left - upperLeft);
+    const int pc = std::abs(left + up - 2 * upperLeft);
+    const int nearer = pb <= pc ? up : upperLeft;
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? left : nearer);
 }
 
 // Grey pictures show their levels through the palette table, gamma applied.
@@ -304,8 +319,47 @@ uint32_t adam7PassWidth(const Adam7Pass& pass, uint32_t width) {
     return width > pass.columnStart ? (width - pass.columnStart + pass.columnStep - 1) / pass.columnStep : 0;
 }
 
-void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, int offset) {
-    const std::size_t o = static_cast<std::size_t>(offset);
+namespace {
+
+#if defined(__SSE2__)
+// Paeth over whole pixels of 3 or 4 bytes, one pixel per step in 16-bit lanes: the pixels of
+// a row depend on each other only through the pixel to their left.
+template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    const auto load = [zero](const uint8_t* p) {
+        int32_t v = 0;
+        std::memcpy(&v, p, O);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+    };
+    const auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    __m128i left = zero, upperLeft = zero;
+    for (std::size_t x = 0; x + O <= count; x += O) {
+        const __m128i up = load(previous + x);
+        const __m128i towardsUp = _mm_sub_epi16(up, upperLeft);
+        const __m128i towardsLeft = _mm_sub_epi16(left, upperLeft);
+        const __m128i pa = absolute(towardsUp);
+        const __m128i pb = absolute(towardsLeft);
+        const __m128i pc = absolute(_mm_add_epi16(towardsUp, towardsLeft));
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i predictor =
+            select(_mm_cmpeq_epi16(pa, smallest), left, select(_mm_cmpeq_epi16(pb, smallest), up, upperLeft));
+        left = _mm_and_si128(_mm_add_epi16(load(row + x), predictor), lowBytes);
+        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(left, zero));
+        std::memcpy(row + x, &bytes, O);
+        upperLeft = up;
+    }
+}
+#endif
+
+// The filters with the pixel distance known at compile time (0: taken from offset), so that
+// the common distances get tight loops.
+template <std::size_t O> void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, std::size_t offset) {
+    const std::size_t o = O ? O : offset;
+    const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
@@ -314,16 +368,30 @@ void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::
         for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         break;
     case 3:
-        for (std::size_t x = 0; x < std::min(o, count); ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
+        for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
         for (std::size_t x = o; x < count; ++x)
             row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
         break;
     case 4:
-        for (std::size_t x = 0; x < std::min(o, count); ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
+#if defined(__SSE2__)
+        if constexpr (O == 3 || O == 4) return unpaethPixels<O>(row, previous, count);
+#endif
+        for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         for (std::size_t x = o; x < count; ++x)
             row[x] = static_cast<uint8_t>(row[x] + paeth(row[x - o], previous[x], previous[x - o]));
         break;
     default: break;
+    }
+}
+
+} // namespace
+
+void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, int offset) {
+    switch (offset) {
+    case 1: return unfilter<1>(filter, row, previous, count, 1);
+    case 3: return unfilter<3>(filter, row, previous, count, 3);
+    case 4: return unfilter<4>(filter, row, previous, count, 4);
+    default: return unfilter<0>(filter, row, previous, count, static_cast<std::size_t>(offset));
     }
 }
 
@@ -363,6 +431,7 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     PngHeaderChunk& h = image.header();
     const uint8_t* gamma = image.gammaTable.data();
     if (h.colorType == 0 || h.colorType == 4) fillGreyPalette(h, gamma);
+    const uint8_t* colorGamma = image.gammaIsIdentity() ? nullptr : gamma;
     const int offset = pngFilterOffset(h.colorType, h.bitDepth);
     const std::size_t fullBytes = pngRowBytes(h.colorType, h.bitDepth, h.width);
     ImageDataReader reader(stream, size);
@@ -372,7 +441,7 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
         if (firstOfPass) std::fill(previous.begin(), previous.end(), 0);
         if (reader.read(current.data(), rowBytes + 1) == 0) return false;
         unfilterPngRow(current[0], current.data() + 1, previous.data() + 1, rowBytes, offset);
-        storeRow(h, gamma, current.data() + 1, n, target, rowBytes);
+        storeRow(h, colorGamma, current.data() + 1, n, target, rowBytes);
         current.swap(previous);
         return true;
     });

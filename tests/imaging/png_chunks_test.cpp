@@ -18,12 +18,7 @@ using test::PngFileBuilder;
 using test::pngFile;
 using test::zlibCompress;
 
-std::unique_ptr<PngImage> load(const Bytes& file) {
-    auto image = std::make_unique<PngImage>();
-    auto stream = test::memoryStream(file);
-    image->loadFromStream(*stream);
-    return image;
-}
+std::unique_ptr<PngImage> load(const Bytes& file) { return test::loadPng(file); }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -14,12 +14,7 @@ using test::makePngPicture;
 using test::PngFileBuilder;
 using test::PngPicture;
 
-std::unique_ptr<PngImage> load(const Bytes& file) {
-    auto image = std::make_unique<PngImage>();
-    auto stream = test::memoryStream(file);
-    image->loadFromStream(*stream);
-    return image;
-}
+std::unique_ptr<PngImage> load(const Bytes& file) { return test::loadPng(file); }
 
 Ref<RowImage> convert(PngImage& png, bool want32 = false) {
     Ref<RowImage> target = createRowImage(int32_t(png.width()), int32_t(png.height()), pngPixelFormat(png, want32));

@@ -165,6 +165,13 @@ Ref<MemoryStream> memoryStream(const Bytes& bytes) {
     return stream;
 }
 
+std::unique_ptr<PngImage> loadPng(const Bytes& file) {
+    auto image = std::make_unique<PngImage>();
+    auto stream = memoryStream(file);
+    image->loadFromStream(*stream);
+    return image;
+}
+
 Bytes streamBytes(MemoryStream& stream) { return Bytes(stream.memory(), stream.memory() + stream.size()); }
 
 } // namespace zt::test

@@ -7,6 +7,7 @@
 
 #include "foundation/stream.h"
 #include "foundation/types.h"
+#include "imaging/png_chunks.h"
 
 namespace zt::test {
 
@@ -52,5 +53,7 @@ Bytes bigEndian32(uint32_t value);
 // A memory stream holding bytes, positioned at 0; and what a memory stream holds.
 Ref<MemoryStream> memoryStream(const Bytes& bytes);
 Bytes streamBytes(MemoryStream& stream);
+// A PngImage read from the bytes of a file; raises what reading raises.
+std::unique_ptr<PngImage> loadPng(const Bytes& file);
 
 } // namespace zt::test
