@@ -31,3 +31,12 @@ constexpr uint8_t paddingChannel = 0;
 constexpr Color premultipliedTransparent = transparentColor;
 
 } // namespace zt::imaging
+
+namespace zt::imaging {
+
+// A PNG file saved under the JPEG extension: found by its signature and loaded as PNG.
+constexpr const char16_t* sniffedExtension = u".jpg";
+constexpr uint8_t sniffedSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr const char16_t* sniffedReplacement = u".png";
+
+} // namespace zt::imaging

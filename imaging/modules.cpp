@@ -4,6 +4,7 @@
 #include "imaging/color_management.h"
 #include "imaging/color_profile.h"
 #include "imaging/composite.h"
+#include "imaging/image_loader.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
 #include "imaging/resample.h"
@@ -17,6 +18,7 @@ const ModuleList& imagingModules() {
         {"pixel formats", startPixelFormatModule, stopPixelFormatModule},
         {"bitmaps", startBitmapModule, stopBitmapModule},
         {"row images", startRowImageModule, stopRowImageModule},
+        {"image loaders", nullptr, stopImageLoaderModule},
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
