@@ -4,6 +4,8 @@
 
 #include "foundation/assert.h"
 #include "foundation/errors.h"
+#include "foundation/thread.h"
+#include "host/kernel/time.h"
 #include "host/kernel/errors.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
@@ -12,6 +14,7 @@
 #include "platform/linked_list.h"
 #include "platform/platform_api.h"
 #include "platform/platform_texts.h"
+#include "platform/show_exception.h"
 #include "platform/timers.h"
 
 namespace zt {
@@ -141,13 +144,13 @@ void PlatformApplication::onWakeMessage(void* data, HWND, MessageRecord& record,
 }
 
 void PlatformApplication::addPendingOperation(RefCountedObject* object) {
-    std::lock_guard guard(lock_);
+    CriticalSectionGuard guard(*lock_);
     if (!pendingOperations_) pendingOperations_ = new ObjectList;
     pendingOperations_->add(object);
 }
 
 void PlatformApplication::removePendingOperation(RefCountedObject* object) {
-    std::lock_guard guard(lock_);
+    CriticalSectionGuard guard(*lock_);
     ZT_ASSERT(pendingOperations_ && pendingOperations_->remove(object) >= 0, "pending operation not listed");
     if (pendingOperations_->count() == 0) {
         pendingOperations_->free();
@@ -156,7 +159,7 @@ void PlatformApplication::removePendingOperation(RefCountedObject* object) {
 }
 
 bool PlatformApplication::hasPendingOperations() {
-    std::lock_guard guard(lock_);
+    CriticalSectionGuard guard(*lock_);
     return pendingOperations_ != nullptr;
 }
 
@@ -176,14 +179,14 @@ void PlatformApplication::shutdown() {
 
 void PlatformApplication::drainOnShutdown() {
     bool timedOut = true;
-    uint32_t started = static_cast<uint32_t>(standin::tickCountMs());
-    while (static_cast<uint32_t>(standin::tickCountMs()) - started < drainLimitMs) {
+    uint32_t started = timeGetTime();
+    while (timeGetTime() - started < drainLimitMs) {
         runAll();
         if (!hasPendingOperations()) {
             timedOut = false;
             break;
         }
-        if (pendingEvent_.waitFor(drainPassMs)) pendingEvent_.reset();
+        if (pendingEvent_->wait(drainPassMs)) pendingEvent_->reset();
     }
     closed_ = true;
     runAll();
@@ -194,7 +197,7 @@ void PlatformApplication::drainOnShutdown() {
 void PlatformApplication::terminate() {
     ApplicationCore::terminate();
     if (quitRequested_) return;
-    if (standin::isMainThread()) {
+    if (isMainThread()) {
         PostQuitMessage(0);
         quitRequested_ = true;
     } else {
@@ -205,7 +208,7 @@ void PlatformApplication::terminate() {
 void PlatformApplication::teardown() {
     notificationHub->unsubscribe(this, {wakeMessage}, {onWakeMessage, this});
     {
-        std::lock_guard guard(lock_);
+        CriticalSectionGuard guard(*lock_);
         RefCountedObject::free(pendingOperations_);
         pendingOperations_ = nullptr;
     }
@@ -304,7 +307,7 @@ LRESULT hiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 void handleLoopException() {
     if (HWND captured = GetCapture()) platformApi->sendMessage(captured, WM_CANCELMODE, 0, 0);
-    standin::showException(std::current_exception());
+    showException(std::current_exception());
 }
 
 void initApplicationUnit() {

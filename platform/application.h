@@ -5,14 +5,14 @@
 // operations and the orderly shutdown, GuiApplication the message loop.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "foundation/object_list.h"
+#include "foundation/ref.h"
+#include "foundation/sync.h"
 #include "foundation/types.h"
 #include "host/winsys/types.h"
 #include "platform/call_queue.h"
 #include "platform/notification_hub.h"
-#include "platform/thread_support.h"
 
 namespace zt {
 
@@ -72,7 +72,7 @@ public:
     virtual void removePendingOperation(RefCountedObject* object);
     bool hasPendingOperations();
     // Signalled by an owner that removed its operation, to end a wait of the drain early.
-    standin::Event& pendingEvent() { return pendingEvent_; }
+    Event& pendingEvent() { return *pendingEvent_; }
     virtual void setClipboardListening(bool on);
     // Destroys the hidden window, then drains the queue and closes it.
     virtual void shutdown();
@@ -87,8 +87,8 @@ private:
     static void onWakeMessage(void* data, host::HWND window, MessageRecord& record, bool& handled);
     void drainOnShutdown();
 
-    standin::CriticalSection lock_;
-    standin::Event pendingEvent_;
+    Ref<CriticalSection> lock_ = makeRef<CriticalSection>();
+    Ref<Event> pendingEvent_ = makeRef<Event>();
     ObjectList* pendingOperations_ = nullptr;
     std::atomic<bool> closed_{false};
     bool drained_ = false;

@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "foundation/thread.h"
 #include "platform/linked_list.h"
 
 namespace zt {
+
+namespace {
+
+constexpr uint32_t infinite = 0xFFFFFFFF;
+
+} // namespace
 
 void QueueListener::attach(CallQueue* queue) {
     ZT_ASSERT(queue_ == nullptr, "queue listener attached twice");
@@ -36,9 +43,9 @@ void notifyQueueListeners(QueueListener* first, int32_t code, intptr_t argument)
 
 CallQueue::CallQueue(int32_t bucketCount, uint32_t firstId) : HandlerRegistry(bucketCount, firstId) {}
 
-bool CallQueue::isOwnerThread() { return standin::isMainThread(); }
+bool CallQueue::isOwnerThread() { return isMainThread(); }
 
-int32_t CallQueue::enqueue(uint32_t id, RefCountedObject* payload, bool atHead, standin::Event* replyEvent) {
+int32_t CallQueue::enqueue(uint32_t id, RefCountedObject* payload, bool atHead, Event* replyEvent) {
     auto* call = new QueuedCall;
     call->messageId = id;
     call->payload = payload;
@@ -90,10 +97,10 @@ void CallQueue::send(uint32_t id, RefCountedObject* payload) {
         dispatch(this, id, payload);
         return;
     }
-    std::lock_guard sendGuard(sendMutex_);
-    replyEvent_.reset();
-    int32_t sequence = enqueue(id, payload, true, &replyEvent_);
-    if (wake(sequence)) replyEvent_.wait();
+    std::lock_guard sendGuard(*sendMutex_);
+    replyEvent_->reset();
+    int32_t sequence = enqueue(id, payload, true, replyEvent_.get());
+    if (wake(sequence)) replyEvent_->wait(infinite);
     else take(sequence);
 }
 
@@ -132,7 +139,7 @@ void CallQueue::runAll() {
 
 void CallQueue::teardown() {
     {
-        std::lock_guard sendGuard(sendMutex_);
+        std::lock_guard sendGuard(*sendMutex_);
         replyEvent_.reset();
     }
     while (QueueListener* l = listeners_) {

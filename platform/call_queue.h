@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "foundation/ref.h"
+#include "foundation/sync.h"
 #include "platform/handler_registry.h"
-#include "platform/thread_support.h"
 
 namespace zt {
 
@@ -19,7 +19,7 @@ public:
     uint32_t messageId = 0;
     // Owned by the queue for posted calls, by the sender for sent calls.
     RefCountedObject* payload = nullptr;
-    standin::Event* replyEvent = nullptr;
+    Event* replyEvent = nullptr;
 };
 
 struct QueueListenerCallback {
@@ -79,12 +79,12 @@ protected:
     void teardown() override;
 
 private:
-    int32_t enqueue(uint32_t id, RefCountedObject* payload, bool atHead, standin::Event* replyEvent);
+    int32_t enqueue(uint32_t id, RefCountedObject* payload, bool atHead, Event* replyEvent);
     Ref<QueuedCall> take(int32_t sequence);
 
     std::mutex queueLock_;
-    standin::Mutex sendMutex_;
-    standin::Event replyEvent_;
+    Ref<Mutex> sendMutex_ = makeRef<Mutex>();
+    Ref<Event> replyEvent_ = makeRef<Event>();
     int32_t nextSequence_ = 0;
     QueuedCall* head_ = nullptr;
     QueuedCall* tail_ = nullptr;

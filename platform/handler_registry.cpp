@@ -16,7 +16,7 @@ constexpr std::size_t releasedIdsInitialCapacity = 8;
 
 HandlerRegistry::HandlerRegistry(int32_t bucketCount, uint32_t firstId)
     : bucketCount_(std::clamp(bucketCount, 1, maxBuckets))
-    , idCounter_(firstId) {
+    , idCounter_(makeRef<AtomicCounter>(static_cast<int32_t>(firstId))) {
     releasedIds_.reserve(releasedIdsInitialCapacity);
 }
 
@@ -28,18 +28,18 @@ uint32_t HandlerRegistry::subscribe(HandlerCallback callback) {
 
 uint32_t HandlerRegistry::newId() {
     {
-        Guard guard(lock_);
+        Guard guard(*lock_);
         if (!releasedIds_.empty()) {
             uint32_t id = releasedIds_.back();
             releasedIds_.pop_back();
             return id;
         }
     }
-    return idCounter_.fetch_add(1);
+    return static_cast<uint32_t>(idCounter_->increment() - 1);
 }
 
 void HandlerRegistry::releaseId(uint32_t id) {
-    Guard guard(lock_);
+    Guard guard(*lock_);
     releasedIds_.push_back(id);
 }
 
@@ -59,7 +59,7 @@ void HandlerRegistry::setBucketHead(uint32_t id, HandlerEntry* entry) {
 }
 
 std::size_t HandlerRegistry::bucketArrayLength() {
-    Guard guard(lock_);
+    Guard guard(*lock_);
     return buckets_.size();
 }
 
@@ -68,7 +68,7 @@ void HandlerRegistry::addHandler(uint32_t id, HandlerCallback callback) {
     auto* entry = new HandlerEntry;
     entry->id = id;
     entry->callback = callback;
-    Guard guard(lock_);
+    Guard guard(*lock_);
     entry->next = bucketHead(id);
     setBucketHead(id, entry);
 }
@@ -76,7 +76,7 @@ void HandlerRegistry::addHandler(uint32_t id, HandlerCallback callback) {
 void HandlerRegistry::removeHandler(uint32_t id, HandlerCallback callback) {
     HandlerEntry* found = nullptr;
     {
-        Guard guard(lock_);
+        Guard guard(*lock_);
         HandlerEntry* previous = nullptr;
         for (HandlerEntry* e = bucketHead(id); e; previous = e, e = e->next)
             if (e->id == id && e->callback == callback) {
@@ -92,7 +92,7 @@ void HandlerRegistry::removeHandler(uint32_t id, HandlerCallback callback) {
 }
 
 void HandlerRegistry::dispatch(RefCountedObject* sender, uint32_t id, RefCountedObject* payload) {
-    Guard guard(lock_);
+    Guard guard(*lock_);
     invokeChain(bucketHead(id), sender, id, payload, guard);
 }
 
@@ -113,7 +113,7 @@ void HandlerRegistry::invokeChain(HandlerEntry* first, RefCountedObject* sender,
 void HandlerRegistry::clear() {
     std::vector<HandlerEntry*> entries;
     {
-        Guard guard(lock_);
+        Guard guard(*lock_);
         for (HandlerEntry* head : buckets_)
             for (HandlerEntry* e = head; e; e = e->next) {
                 e->removed = true;

@@ -3,11 +3,11 @@
 // runs, so a handler may add or remove handlers, dispatch again or post.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
-#include "platform/thread_support.h"
+#include "foundation/sync.h"
 
 namespace zt {
 
@@ -48,7 +48,24 @@ public:
     std::size_t bucketArrayLength();
 
 protected:
-    using Guard = std::unique_lock<standin::CriticalSection>;
+    // Holds the registry's lock from its making until unlock or its end.
+    class Guard {
+    public:
+        explicit Guard(CriticalSection& section) : section_(section) { section_.enter(); }
+        ~Guard() {
+            if (held_) section_.leave();
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void unlock() {
+            held_ = false;
+            section_.leave();
+        }
+
+    private:
+        CriticalSection& section_;
+        bool held_ = true;
+    };
     // Holds every entry of the id from first on and calls them on the way back, after the
     // deepest level has left the lock.
     virtual void invokeChain(HandlerEntry* first, RefCountedObject* sender, uint32_t id, RefCountedObject* payload,
@@ -59,9 +76,9 @@ protected:
 
 private:
     std::vector<HandlerEntry*> buckets_;
-    standin::CriticalSection lock_;
+    Ref<CriticalSection> lock_ = makeRef<CriticalSection>();
     int32_t bucketCount_;
-    std::atomic<uint32_t> idCounter_;
+    Ref<AtomicCounter> idCounter_;
     std::vector<uint32_t> releasedIds_;
 };
 

@@ -48,12 +48,12 @@ HubChannel* NotificationHub::addChannel(const String& name) {
 }
 
 int32_t NotificationHub::newChannel() {
-    std::lock_guard guard(lock_);
+    CriticalSectionGuard guard(*lock_);
     return addChannel(String())->id;
 }
 
 int32_t NotificationHub::channelByName(const String& name) {
-    std::lock_guard guard(lock_);
+    CriticalSectionGuard guard(*lock_);
     if (!nameIndex_) {
         nameIndex_ = new KeyedList;
         nameIndex_->setSorted(true);

@@ -5,13 +5,13 @@
 // window procedures to windows whose messages must reach an object.
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 
 #include "foundation/keyed_list.h"
+#include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/types.h"
 #include "host/winsys/types.h"
-#include "platform/thread_support.h"
+#include "foundation/sync.h"
 
 namespace zt {
 
@@ -84,7 +84,7 @@ private:
     template <typename Match> static bool unlink(HubSubscription*& list, Match match);
     static void freeList(HubSubscription*& list);
 
-    standin::CriticalSection lock_;
+    Ref<CriticalSection> lock_ = makeRef<CriticalSection>();
     HubChannel* channels_ = nullptr;
     int32_t nextChannelId_ = firstChannel;
     KeyedList* nameIndex_ = nullptr; // sorted, case-sensitive; made by the first named lookup

@@ -1,9 +1,9 @@
 #include "platform/session_lock.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "foundation/assert.h"
+#include "foundation/sync.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/system_services.h"
 #include "platform/application.h"
@@ -34,7 +34,7 @@ private:
     HMODULE library_ = 0;
 };
 
-std::mutex* monitorMutex = nullptr;
+GlobalMutex monitorMutex = 0;
 SessionLockMonitor* monitor = nullptr;
 
 SessionLockMonitor::SessionLockMonitor() {
@@ -86,21 +86,26 @@ void SessionLockMonitor::teardown() {
 } // namespace
 
 bool isSessionLocked() {
-    std::lock_guard guard(*monitorMutex);
-    if (!monitor) monitor = new SessionLockMonitor;
-    return monitor->locked();
+    lockGlobalMutex(monitorMutex);
+    try {
+        if (!monitor) monitor = new SessionLockMonitor;
+    } catch (...) {
+        unlockGlobalMutex(monitorMutex);
+        throw;
+    }
+    bool locked = monitor->locked();
+    unlockGlobalMutex(monitorMutex);
+    return locked;
 }
 
-void startSessionLockModule() { monitorMutex = new std::mutex; }
+void startSessionLockModule() { createGlobalMutex(monitorMutex); }
 
 void stopSessionLockModule() {
-    {
-        std::lock_guard guard(*monitorMutex);
-        RefCountedObject::free(monitor);
-        monitor = nullptr;
-    }
-    delete monitorMutex;
-    monitorMutex = nullptr;
+    // The mutex itself is closed with the other global mutexes at the process's end.
+    lockGlobalMutex(monitorMutex);
+    RefCountedObject::free(monitor);
+    monitor = nullptr;
+    unlockGlobalMutex(monitorMutex);
 }
 
 } // namespace zt

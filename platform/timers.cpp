@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "foundation/assert.h"
+#include "foundation/sync.h"
+#include "host/kernel/time.h"
 #include "platform/application.h"
 
 namespace zt {
@@ -16,7 +18,8 @@ namespace {
 
 constexpr uint32_t infinite = std::numeric_limits<uint32_t>::max();
 
-int32_t now() { return static_cast<int32_t>(static_cast<uint32_t>(standin::tickCountMs())); }
+// The low 32 bits of the millisecond clock.
+int32_t now() { return static_cast<int32_t>(host::timeGetTime()); }
 
 // Signed distance on the wrapping 32-bit clock.
 int32_t difference(int32_t later, int32_t earlier) {
@@ -172,7 +175,7 @@ void TimerScheduler::teardown() {
 struct ThreadTickSource::Worker {
     std::thread thread;
     std::mutex lock;
-    standin::Event wake;
+    Ref<Event> wake = makeRef<Event>();
     void (*tick)(ThreadTickSource* source) = nullptr;
     ThreadTickSource* source = nullptr;
     bool running = false;
@@ -183,10 +186,9 @@ struct ThreadTickSource::Worker {
         bool previousRunning = false;
         uint32_t previousInterval = infinite;
         for (;;) {
-            if (previousInterval == infinite) wake.wait();
-            else wake.waitFor(previousInterval);
+            wake->wait(previousInterval);
             std::lock_guard guard(lock);
-            wake.reset();
+            wake->reset();
             if (stop) return;
             // A wake-up for changed settings never ticks: the first tick comes one full
             // interval after the source starts or its interval changes.
@@ -220,7 +222,7 @@ void ThreadTickSource::apply() {
     Worker* w = worker_ ? worker_ : created;
     {
         std::lock_guard guard(w->lock);
-        if (want != w->running || (want && interval() != w->interval)) w->wake.set();
+        if (want != w->running || (want && interval() != w->interval)) w->wake->set();
         w->running = want;
         w->interval = interval();
     }
@@ -270,7 +272,7 @@ void ThreadTickSource::stop() {
             w->stop = true;
             w->tick = nullptr;
             w->running = false;
-            w->wake.set();
+            w->wake->set();
         }
         w->thread.join();
         delete w;

@@ -11,7 +11,6 @@
 #include "foundation/object_list.h"
 #include "foundation/ref.h"
 #include "platform/call_queue.h"
-#include "platform/thread_support.h"
 
 namespace zt {
 

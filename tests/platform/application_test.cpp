@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "host/kernel/time.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
@@ -253,17 +254,17 @@ TEST_F(Application, DrainWaitsForPendingOperations) {
     operation->free();
 }
 
-uint64_t leapingClock() {
-    static uint64_t now = 0;
+uint32_t leapingClock() {
+    static uint32_t now = 0;
     return now += 20000;
 }
 
 TEST_F(Application, DrainGivesUpAtItsLimit) {
     auto* operation = new QueuedProcedure(nullptr, nullptr);
     app->addPendingOperation(operation);
-    standin::setTickCountSource(leapingClock);
+    host::setMillisecondSource(leapingClock);
     EXPECT_ASSERTION(app->shutdown(), "shutdown limit");
-    standin::setTickCountSource(nullptr);
+    host::setMillisecondSource(nullptr);
     EXPECT_TRUE(app->closed());
     app->removePendingOperation(operation);
     operation->free();

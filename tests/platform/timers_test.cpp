@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "host/kernel/time.h"
 #include "tests/platform/test_queue.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
 namespace {
 
-uint64_t fakeNow = 0;
+uint32_t fakeNow = 0;
 
 // Ticks when the test says so and remembers what the scheduler asked of it.
 class FakeTickSource : public TickSource {
@@ -50,15 +51,15 @@ protected:
         savedFactory = tickSourceFactory;
         tickSourceFactory = [] () -> TickSource* { return fakeSource = new FakeTickSource; };
         fakeNow = 0;
-        standin::setTickCountSource([] { return fakeNow; });
+        host::setMillisecondSource([] { return fakeNow; });
     }
     void TearDown() override {
         finishTimers();
         fakeSource = nullptr;
         tickSourceFactory = savedFactory;
-        standin::setTickCountSource(nullptr);
+        host::setMillisecondSource(nullptr);
     }
-    void tickAt(uint64_t time) {
+    void tickAt(uint32_t time) {
         fakeNow = time;
         fakeSource->tick();
     }
