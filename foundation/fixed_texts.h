@@ -21,6 +21,8 @@ inline constexpr char16_t threadWaitingForStop[] = u"Waiting without limit for t
 inline constexpr char16_t threadCannotSuspend[] = u"Threads cannot be suspended here; thread left running: ";
 inline constexpr char16_t threadFailed[] = u"Thread ended by an exception: ";
 inline constexpr char16_t threadFailedUnknown[] = u"(not an exception object)";
+// In front of the class name in a worker object's thread name.
+inline constexpr char16_t workerThreadPrefix[] = u"Worker ";
 
 // Dates and times: the default date pattern, the separators of time fields and between a date
 // and its time, the pad of time fields, and the suffix of genitive month names ending in U+0442.

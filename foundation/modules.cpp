@@ -10,6 +10,7 @@
 #include "foundation/stream.h"
 #include "foundation/thread.h"
 #include "foundation/utf16.h"
+#include "foundation/worker_object.h"
 
 namespace zt {
 
@@ -20,6 +21,7 @@ const ModuleList& foundationModules() {
         {"text", startTextModule, stopTextModule},
         {"clock", startClockModule, nullptr},
         {"threads", startThreadModule, stopThreadModule},
+        {"workers", nullptr, stopWorkerModule},
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
         {"random", startRandomModule, nullptr},

@@ -6,7 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_texts.h"
 #include "foundation/logging.h"
-#include "host/kernel/file_names.h"
+#include "foundation/utf16.h"
 #include "host/kernel/thread.h"
 #include "host/kernel/time.h"
 
@@ -26,11 +26,11 @@ std::atomic<bool> closing{false};
 uint32_t mainThreadId = 0;
 uint32_t moduleStartMs = 0;
 
-void logThreadException(const char* what) {
-    logText(String(texts::threadFailed) + (what ? host::wideName(what) : String(texts::threadFailedUnknown)));
-}
-
 } // namespace
+
+void logThreadFailure(const char* what) {
+    logText(String(texts::threadFailed) + (what ? utf8ToUtf16(what) : String(texts::threadFailedUnknown)));
+}
 
 Thread::Thread(String name) : name_(std::move(name)) {}
 
@@ -53,20 +53,25 @@ bool Thread::start() {
 uint32_t Thread::threadMain(void* self) { return static_cast<Thread*>(self)->run(); }
 
 uint32_t Thread::run() {
-    if (!enterWorkerThread()) return 0;
-    uint32_t exitCode = 1;
+    const bool counted = enterWorkerThread();
+    uint32_t exitCode = counted ? 1 : 0;
     try {
-        if (!lifetimeLock_->acquire()) raiseLibraryError<ThreadStartError>();
-        started_->set();
-        execute();
-        exitCode = 0;
+        if (!counted) {
+            startRefused();
+        } else {
+            if (!lifetimeLock_->acquire()) raiseLibraryError<ThreadStartError>();
+            started_->set();
+            execute();
+            exitCode = 0;
+        }
     } catch (const std::exception& e) {
-        logThreadException(e.what());
+        logThreadFailure(e.what());
     } catch (...) {
-        logThreadException(nullptr);
+        logThreadFailure(nullptr);
     }
     // The lifetime lock stays held: the thread ends with it, so waiters find it abandoned.
-    leaveWorkerThread();
+    if (counted) leaveWorkerThread();
+    if (freeWhenEnded_.load(std::memory_order_acquire)) free();
     return exitCode;
 }
 
@@ -106,6 +111,8 @@ uint32_t Thread::exitCode() const {
 }
 
 void Thread::requestStop() { stopRequested_.store(true, std::memory_order_release); }
+
+void Thread::startRefused() {}
 
 void Thread::teardown() {
     if (handle_ && host::GetCurrentThreadId() != threadId_) {

@@ -25,6 +25,9 @@ public:
     void suspend();
     // Opens the start gate of a thread created suspended.
     void resume();
+    // For a thread whose last owner lets go from inside execute: the thread frees this object
+    // once its work has returned, instead of the owner freeing it under the running thread.
+    void freeWhenEnded() { freeWhenEnded_.store(true, std::memory_order_release); }
 
     const String& name() const { return name_; }
     bool stopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
@@ -37,6 +40,9 @@ protected:
     virtual void execute() = 0;
     // Sets the stop-requested flag; subclasses also wake their thread.
     virtual void requestStop();
+    // Called on the new thread instead of execute when the process is closing; the base does
+    // nothing.
+    virtual void startRefused();
     // Stops the thread (stop request, up to 3000 ms), then frees the locks. Run on the thread
     // itself (its last reference dropped there), it skips the wait on itself.
     void teardown() override;
@@ -51,11 +57,16 @@ private:
     Ref<Event> started_;
     String name_;
     uint32_t threadId_ = 0;
+    std::atomic<bool> freeWhenEnded_{false};
 };
 
 // Called by Thread::start with the thread, its name and its id; null unless set.
 using ThreadStartedHook = void (*)(Thread* thread, const String& name, uint32_t threadId);
 extern ThreadStartedHook threadStartedHook;
+
+// Logs what ended a thread's work: the exception's message, or null for a thrown object that is
+// not an exception.
+void logThreadFailure(const char* what);
 
 // False once the process is closing; otherwise counts the calling thread as a worker.
 bool enterWorkerThread();
