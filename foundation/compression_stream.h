@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 
 #include "foundation/errors.h"
 #include "foundation/stream.h"
@@ -37,15 +36,11 @@ const char* zlibVersionText();
 // Raises ZlibStreamError with zlib's own text for a negative code; returns other codes unchanged.
 int checkZlibResult(int code);
 
-// Called with the stream or inflater after each refill of its input (and, for the inflater,
-// after each write of its output).
-using InflateProgress = std::function<void(RefCountedObject& sender)>;
-
 // A read-only stream over compressed data in source, which it does not own and which must
 // outlive it. The source may be moved by others between reads: each read puts it back first.
 class ZlibStreamBase : public Stream {
 public:
-    void setProgress(InflateProgress progress) { progress_ = std::move(progress); }
+    void setProgress(StreamProgress progress) { progress_ = std::move(progress); }
 
 protected:
     explicit ZlibStreamBase(Stream& source);
@@ -60,7 +55,7 @@ protected:
     int64_t startPosition_;
 
 private:
-    InflateProgress progress_;
+    StreamProgress progress_;
 };
 
 // zlib-format data (with its header and checksum).
@@ -122,7 +117,7 @@ private:
 class RawInflater : public RefCountedObject {
 public:
     static Ref<RawInflater> create() { return Ref<RawInflater>::adopt(new RawInflater); }
-    void setProgress(InflateProgress progress) { progress_ = std::move(progress); }
+    void setProgress(StreamProgress progress) { progress_ = std::move(progress); }
 
 private:
     friend void inflateStreamToStream(RawInflater& inflater, Stream& source, Stream& destination);
@@ -135,7 +130,7 @@ private:
     z_stream zlib_{};
     Stream* source_ = nullptr;
     Stream* destination_ = nullptr;
-    InflateProgress progress_;
+    StreamProgress progress_;
     Bytes input_;
     Bytes window_;
     // An exception raised by a stream inside zlib's callbacks, carried past zlib's C frames.

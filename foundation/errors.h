@@ -61,6 +61,8 @@ public:
     virtual std::string describe() const;
     virtual const char* className() const { return "LibraryError"; }
     void describeNow() { setMessage(describe()); }
+    // A message of the raiser's own in place of the description.
+    void replaceMessage(std::string message) { setMessage(std::move(message)); }
 };
 
 #define ZT_LIBRARY_ERROR(Name, Base)                                                                  \
@@ -78,6 +80,13 @@ ZT_LIBRARY_ERROR(StreamSeekError, StreamError)
 template <typename E> [[noreturn]] void raiseLibraryError() {
     E error;
     error.describeNow();
+    throw error;
+}
+
+// Raises E with a message of the raiser's own: a fixed text, or that of a failure it stands for.
+template <typename E> [[noreturn]] void raiseLibraryError(std::string message) {
+    E error;
+    error.replaceMessage(std::move(message));
     throw error;
 }
 

@@ -15,6 +15,11 @@ inline constexpr char zlibUnknownError[] = "unknown zlib error";
 inline constexpr char zlibStreamReadOnly[] = "a decompressing stream cannot be written or resized";
 inline constexpr char zlibSeekUnsupported[] = "a decompressing stream seeks only forwards or back to its start";
 
+// Window streams.
+inline constexpr char windowOutsideSource[] = "the window does not fit in its source stream";
+inline constexpr char windowSeekOutside[] = "a seek outside the window";
+inline constexpr char windowFixedSize[] = "a window stream keeps the size it was made with";
+
 // Threads: what the log says when a thread cannot be stopped or paused from outside, or fails.
 inline constexpr char16_t threadLeftRunning[] = u"Thread did not stop when asked and is left running: ";
 inline constexpr char16_t threadWaitingForStop[] = u"Waiting without limit for the thread to stop: ";

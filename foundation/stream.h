@@ -5,6 +5,7 @@
 // Buffers are passed as a pointer with their highest valid index (length - 1) and a starting
 // offset inside them. Positions and sizes are 64-bit, transfer counts 32-bit.
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "foundation/ref.h"
@@ -149,6 +150,10 @@ public:
 private:
     explicit StringStream(AnsiString text) : ByteArrayStream(std::move(text)) {}
 };
+
+// A progress event of a stream or decoder, called with the object that reports; an empty one is
+// not called.
+using StreamProgress = std::function<void(RefCountedObject& sender)>;
 
 // Opens the whole of a named file and puts its bytes in bytes; false when it cannot be opened,
 // is 2 GiB or larger, or does not read in full.

@@ -1,6 +1,6 @@
 #pragma once
 // A memory stream for tests that records the counts it is asked to transfer and can lie about
-// its size or take fewer bytes than offered.
+// its size or transfer fewer bytes than asked.
 #include <climits>
 #include <vector>
 
@@ -23,7 +23,8 @@ public:
 
     // What size() answers: the real size, or this value (-1 for unknown, or a lie).
     int64_t reportedSize = realSize;
-    // The most bytes one write takes.
+    // The most bytes one read gives and one write takes.
+    int32_t readLimit = INT32_MAX;
     int32_t writeLimit = INT32_MAX;
     std::vector<int32_t> reads;
     std::vector<int32_t> writes;
@@ -31,7 +32,7 @@ public:
 protected:
     int32_t readBytes(uint8_t* buffer, int32_t offset, int32_t count) override {
         reads.push_back(count);
-        return MemoryStream::readBytes(buffer, offset, count);
+        return MemoryStream::readBytes(buffer, offset, std::min(count, readLimit));
     }
     int32_t writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) override {
         writes.push_back(count);
