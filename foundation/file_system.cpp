@@ -157,6 +157,10 @@ bool Win32FileSystem::copyFile(const String& source, const String& destination, 
     return host::CopyFileW(source.c_str(), destination.c_str(), failIfExists);
 }
 
+bool Win32FileSystem::replaceFile(const String& replaced, const String& replacement) {
+    return host::ReplaceFileW(replaced.c_str(), replacement.c_str());
+}
+
 FileSystem& win32FileSystem() {
     static Win32FileSystem system;
     return system;

@@ -48,6 +48,8 @@ public:
     virtual bool read(FileHandle file, void* buffer, uint32_t count, uint32_t& countRead) = 0;
     virtual bool write(FileHandle file, const void* buffer, uint32_t count, uint32_t& countWritten) = 0;
     virtual bool copyFile(const String& source, const String& destination, bool failIfExists) = 0;
+    // Puts replacement in the place of replaced in one step (replaced keeps its attributes).
+    virtual bool replaceFile(const String& replaced, const String& replacement) = 0;
 
     // The high 32 bits of the file version, -1 when the file has none (no file has one here).
     static int32_t fileVersionHigh(const String& path);
@@ -78,6 +80,7 @@ public:
     bool read(FileHandle file, void* buffer, uint32_t count, uint32_t& countRead) override;
     bool write(FileHandle file, const void* buffer, uint32_t count, uint32_t& countWritten) override;
     bool copyFile(const String& source, const String& destination, bool failIfExists) override;
+    bool replaceFile(const String& replaced, const String& replacement) override;
 };
 
 // The active implementation; a replacement set before any file is opened takes over every file

@@ -1,6 +1,9 @@
 #pragma once
 // Fixed texts the foundation library chooses, together so that they are found and changed in
 // one place.
+#include <string_view>
+
+#include "foundation/byte_set.h"
 
 namespace zt::texts {
 
@@ -46,4 +49,45 @@ inline constexpr const char16_t* longMonthNames[12] = {u"January", u"February", 
                                                        u"May",     u"June",     u"July",      u"August",
                                                        u"September", u"October", u"November", u"December"};
 
+// A settings file is saved under its name with this appended, then renamed over the old file.
+inline constexpr char16_t settingsSaveSuffix[] = u".saving";
+
 } // namespace zt::texts
+
+// The settings text format:
+//   [section]            a section header
+//   name = value         a key (blanks around '=' are dropped)
+//   define name:value    a keyword block, indented two spaces a level, up to its "end" line
+//   end
+//   ; anything else      kept as an unnamed line
+namespace zt::texts::settings {
+
+inline constexpr std::string_view beginKeyword = "define";
+inline constexpr std::string_view endKeyword = "end";
+inline constexpr ByteSet lineEndBytes{13, 10};
+inline constexpr ByteSet blankBytes{32, 9};
+// A keyword followed directly by one of these is a plain word.
+inline constexpr ByteSet identifierBytes = ByteSet::range('a', 'z') | ByteSet::range('A', 'Z') |
+                                           ByteSet::range('0', '9') | ByteSet{'_'} | ByteSet::range(0x80, 0xFF);
+inline constexpr char separatorByte = ' ';
+inline constexpr char indentByte = ' ';
+inline constexpr int indentPerLevel = 2;
+inline constexpr std::string_view lineEnding = "\r\n";
+// Stored for an end line outside any block; it reads back as a comment.
+inline constexpr std::string_view strayEndText = "; end without define";
+inline constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
+
+} // namespace zt::texts::settings
+
+// The leak report written at exit.
+namespace zt::texts::leaks {
+
+inline constexpr char fileName[] = "zoetrope-leaks.txt";
+inline constexpr char header[] = "Objects still alive at exit\nclass: objects, bytes\n";
+inline constexpr char lineMiddle[] = ": ";
+inline constexpr char lineCountEnd[] = " objects, ";
+inline constexpr char lineEnd[] = " bytes\n";
+inline constexpr char overflow[] = "(more classes leaked than the report lists)\n";
+
+} // namespace zt::texts::leaks

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "foundation/fixed_texts.h"
 
 namespace zt {
 
 bool leakReportDisabled = false;
 std::string leakReportFolder;
-const char* const leakReportFileName = "zoetrope-leaks.txt";
+const char* const leakReportFileName = texts::leaks::fileName;
 
 namespace {
 
@@ -111,10 +112,10 @@ void RefCountedObject::free() {
         ZT_ASSERT(!(flags_ & flagAdopted), "object of class " + className() + " freed more often than referenced");
         return;
     }
-    std::string name = className();
     try {
         teardown();
     } catch (...) {
+        std::string name = className();
         delete this;
         ZT_FAIL("exception escaped the teardown of class " + name);
     }
@@ -123,8 +124,12 @@ void RefCountedObject::free() {
         problem = "was never constructed";
     else if (!(flags_ & flagTeardownReached))
         problem = "has a teardown that does not reach the base";
+    if (problem) {
+        std::string name = className();
+        delete this;
+        ZT_FAIL("object of class " + name + " " + problem);
+    }
     delete this;
-    if (problem) ZT_FAIL("object of class " + name + " " + problem);
 }
 
 void RefCountedObject::markAdopted() {
@@ -229,9 +234,10 @@ std::string reportLeakedObjects() {
     std::string text;
     for (auto e = table.rbegin(); e != table.rend(); ++e) {
         int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(e->count) * static_cast<uint32_t>(e->size));
-        text += e->name + ": " + std::to_string(e->count) + " objects, " + std::to_string(bytes) + " bytes\n";
+        text += e->name + texts::leaks::lineMiddle + std::to_string(e->count) + texts::leaks::lineCountEnd +
+                std::to_string(bytes) + texts::leaks::lineEnd;
     }
-    if (overflow) text += "(more classes leaked than the report lists)\n";
+    if (overflow) text += texts::leaks::overflow;
     if (!text.empty()) writeLeakReportFile(text);
     return text;
 }
@@ -242,9 +248,7 @@ bool writeLeakReportFile(const std::string& text) {
     std::filesystem::create_directories(folder, ec);
     std::ofstream file(folder + "/" + leakReportFileName, std::ios::binary | std::ios::trunc);
     if (!file) return false;
-    file << "Objects still alive at exit\n";
-    file << "class: objects, bytes\n";
-    file << text;
+    file << texts::leaks::header << text;
     file.close();
     return !file.fail();
 }

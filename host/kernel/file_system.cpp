@@ -150,6 +150,16 @@ bool RemoveDirectoryW(const char16_t* path) { return ::rmdir(native(path).c_str(
 
 bool DeleteFileW(const char16_t* path) { return ::unlink(native(path).c_str()) == 0 || fail(errno); }
 
+bool ReplaceFileW(const char16_t* replaced, const char16_t* replacement) {
+    const std::string target = native(replaced);
+    const std::string source = native(replacement);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && ::chmod(source.c_str(), st.st_mode & 07777) != 0) return fail(errno);
+    if (::rename(source.c_str(), target.c_str()) != 0) return fail(errno);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
 bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfExists) {
     const HANDLE in = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
     if (in == INVALID_HANDLE_VALUE) return false;

@@ -43,6 +43,9 @@ bool RemoveDirectoryW(const char16_t* path);
 // Removes a file or a symbolic link (never what the link names).
 bool DeleteFileW(const char16_t* path);
 bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfExists);
+// Puts replacement in the place of replaced in one step, with replaced's permission bits when
+// it exists; replaced need not exist.
+bool ReplaceFileW(const char16_t* replaced, const char16_t* replacement);
 
 // Windows wildcards in the last component: '*' any run, '?' one character, compared ignoring
 // ASCII case; "*.*" matches every name.

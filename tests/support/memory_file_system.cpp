@@ -323,4 +323,19 @@ bool MemoryFileSystem::copyFile(const String& source, const String& destination,
     return true;
 }
 
+bool MemoryFileSystem::replaceFile(const String& replaced, const String& replacement) {
+    const String from = normal(replacement);
+    const String to = normal(replaced);
+    const auto source = nodes_.find(from);
+    if (source == nodes_.end() || source->second.folder) return fail(host::ERROR_FILE_NOT_FOUND);
+    const Node* existing = node(to);
+    if (existing && (existing->folder || (existing->attributes & host::FILE_ATTRIBUTE_READONLY)))
+        return fail(host::ERROR_ACCESS_DENIED);
+    Node moved = source->second;
+    if (existing) moved.attributes = existing->attributes;
+    nodes_.erase(source);
+    nodes_[to] = std::move(moved);
+    return true;
+}
+
 } // namespace zt::test

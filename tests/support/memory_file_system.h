@@ -69,6 +69,7 @@ public:
     bool read(FileHandle file, void* buffer, uint32_t count, uint32_t& countRead) override;
     bool write(FileHandle file, const void* buffer, uint32_t count, uint32_t& countWritten) override;
     bool copyFile(const String& source, const String& destination, bool failIfExists) override;
+    bool replaceFile(const String& replaced, const String& replacement) override;
 
 private:
     struct Node {

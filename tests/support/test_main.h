@@ -4,6 +4,7 @@
 // EXPECT_THROW.
 #include <initializer_list>
 
+#include "foundation/assert.h"
 #include "foundation/modules.h"
 
 namespace zt::test {
