@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "foundation/clock.h"
 #include "host/kernel/time.h"
 #include "tests/platform/test_queue.h"
 #include "tests/support/test_main.h"
@@ -52,6 +53,8 @@ protected:
         tickSourceFactory = [] () -> TickSource* { return fakeSource = new FakeTickSource; };
         fakeNow = 0;
         host::setMillisecondSource([] { return fakeNow; });
+        // The clock counts from its own start; times below are given on the counter's scale.
+        origin = static_cast<int32_t>(static_cast<uint32_t>(tickCountMs()));
     }
     void TearDown() override {
         finishTimers();
@@ -63,8 +66,10 @@ protected:
         fakeNow = time;
         fakeSource->tick();
     }
+    int32_t at(int32_t time) const { return origin + time; }
     TickSource* (*savedFactory)() = nullptr;
     std::vector<std::string> log;
+    int32_t origin = 0;
 };
 
 TEST_F(Timers, DueTimersFireInOrderAndRepeat) {
@@ -88,7 +93,7 @@ TEST_F(Timers, ALateTickCallsOnceAndStaysOnTheGrid) {
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(p.missed, 2);
     EXPECT_EQ(p.timer.entry->total, 3);
-    EXPECT_EQ(p.timer.entry->due, 400);
+    EXPECT_EQ(p.timer.entry->due, at(400));
     tickAt(399);
     EXPECT_EQ(log.size(), 1u);
     tickAt(400);
@@ -111,7 +116,7 @@ TEST_F(Timers, StoppedAndRestartedInsideCallbacks) {
     tickAt(200);
     EXPECT_EQ(log, (std::vector<std::string>{"stopper", "after"}));
     ASSERT_TRUE(stopper.timer.isEnabled());
-    EXPECT_EQ(stopper.timer.entry->due, 250); // the new period starts at the restart
+    EXPECT_EQ(stopper.timer.entry->due, at(250)); // the new period starts at the restart
     log.clear();
     tickAt(250);
     EXPECT_EQ(log, std::vector<std::string>{"stopper"});
@@ -139,8 +144,8 @@ TEST_F(Timers, SettingChangesAndRefusedTimers) {
     EXPECT_EQ(p.timer.entry, first);
     fakeNow = 40;
     p.timer.setInterval(60);
-    EXPECT_EQ(p.timer.entry->start, 40);
-    EXPECT_EQ(p.timer.entry->due, 100);
+    EXPECT_EQ(p.timer.entry->start, at(40));
+    EXPECT_EQ(p.timer.entry->due, at(100));
     p.timer.setEnabled(false);
 
     Probe zero("zero", &log, 0), negative("negative", &log, -5);
