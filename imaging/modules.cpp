@@ -1,5 +1,9 @@
 #include "imaging/modules.h"
 
+// Before the colour engine's headers: its library defines TRUE and FALSE as macros, which the
+// platform layer's headers declare as constants.
+#include "imaging/dib_section.h"
+
 #include "imaging/bitmap.h"
 #include "imaging/color_management.h"
 #include "imaging/color_profile.h"
@@ -18,6 +22,7 @@ const ModuleList& imagingModules() {
         {"pixel formats", startPixelFormatModule, stopPixelFormatModule},
         {"bitmaps", startBitmapModule, stopBitmapModule},
         {"row images", startRowImageModule, stopRowImageModule},
+        {"dib images", startDibModule, stopDibModule},
         {"image loaders", nullptr, stopImageLoaderModule},
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},

@@ -1,0 +1,115 @@
+#pragma once
+// The graphics device interface under the names, records and numbers the Win32 GDI gives them:
+// device contexts, bitmaps and DIB sections, block transfers and device capabilities. Every object
+// lives in memory behind a handle (see objects.h for the model later services extend).
+#include <cstdint>
+
+#include "host/kernel/files.h"
+#include "host/winsys/types.h"
+
+namespace host {
+
+using HDC = uintptr_t;
+using HGDIOBJ = uintptr_t;
+using HBITMAP = uintptr_t;
+using COLORREF = uint32_t;
+
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int32_t GDI_ERROR = -1;
+
+// GetDeviceCaps indices.
+constexpr int32_t HORZRES = 8;
+constexpr int32_t VERTRES = 10;
+constexpr int32_t BITSPIXEL = 12;
+constexpr int32_t PLANES = 14;
+constexpr int32_t LOGPIXELSX = 88;
+constexpr int32_t LOGPIXELSY = 90;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // positive: rows bottom-up in memory; negative: top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+    uint8_t rgbBlue;
+    uint8_t rgbGreen;
+    uint8_t rgbRed;
+    uint8_t rgbReserved;
+};
+
+// The header and its colour table: palette entries, or for BI_BITFIELDS the red, green and blue
+// masks as three 32-bit words.
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+// A header with a full 256-entry colour table (1 064 bytes), the block DIB sections carry.
+struct BITMAPINFO256 {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+static_assert(sizeof(BITMAPINFO256) == 1064);
+
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) { return r | g << 8 | static_cast<COLORREF>(b) << 16; }
+
+// The screen's device context (window 0); window contexts come with the window backend.
+HDC GetDC(HWND window);
+int32_t ReleaseDC(HWND window, HDC dc);
+// A memory context compatible with dc (0: the screen), holding a 1 x 1 monochrome bitmap until
+// another is selected.
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+// A bitmap of the device's depth.
+HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
+// A bitmap over memory the caller may read and write, described by info; *bits receives the
+// pixels. 0 (with *bits null and the last error set) when the description is unusable or the
+// memory cannot be had.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// Selects a bitmap into a memory context; answers the one it replaces, 0 on failure.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Fails for a bitmap still selected into a context.
+BOOL DeleteObject(HGDIOBJ object);
+
+// Copies a rectangle between contexts (only SRCCOPY), converting depths; clipped to both.
+BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
+            int32_t sourceY, DWORD rop);
+// Draws DIB pixels into a context, stretched by nearest neighbour; ySrc of a bottom-up DIB counts
+// from its bottom row, as the system does. Answers the rows drawn, or 0.
+int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight, int32_t xSrc,
+                      int32_t ySrc, int32_t srcWidth, int32_t srcHeight, const void* bits, const BITMAPINFO* info,
+                      UINT usage, DWORD rop);
+COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
+COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+int32_t GetDeviceCaps(HDC dc, int32_t index);
+
+// What the screen device reports; tests and the window backend set it.
+struct ScreenDevice {
+    int32_t width = 1920;
+    int32_t height = 1080;
+    int32_t bitsPerPixel = 32;
+    // For a 16-bit screen: 6 for 5-6-5 pixels, 5 for 5-5-5.
+    int32_t greenBits16 = 6;
+    int32_t dpi = 96;
+};
+void setScreenDevice(const ScreenDevice& device);
+const ScreenDevice& screenDevice();
+
+} // namespace host

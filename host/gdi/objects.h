@@ -1,0 +1,72 @@
+#pragma once
+// The object model behind GDI handles. Each handle names one GdiObject in a process-wide table;
+// bitmaps hold a PixelSurface, device contexts draw into the surface of the bitmap selected into
+// them (or a surface of their own, as window contexts will). Later services add object kinds
+// (fonts, brushes) and context kinds (window contexts) by deriving from these classes.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/gdi/gdi.h"
+
+namespace host {
+
+// Rows of pixels of 1, 4, 8, 16, 24 or 32 bits, with the palette or channel masks that give them
+// colour. Row y is the y-th row from the top, whatever the order in memory.
+struct PixelSurface {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitCount = 0;
+    int64_t stride = 0;
+    bool bottomUp = false;
+    uint8_t* bits = nullptr;
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    std::vector<RGBQUAD> palette;
+
+    uint8_t* row(int32_t y) const { return bits + (bottomUp ? height - 1 - y : y) * stride; }
+    COLORREF pixel(int32_t x, int32_t y) const;
+    void setPixel(int32_t x, int32_t y, COLORREF color);
+};
+
+// Bytes per row of a DIB: rows padded to 4 bytes. -1 for sizes beyond what a picture may have.
+int64_t dibStride(int64_t width, int32_t bitCount);
+// Fills the surface's layout (size, depth, order, masks, palette) from a DIB description; false
+// for a description that cannot be drawn (bit count, compression, sizes).
+bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface);
+
+class GdiObject {
+public:
+    virtual ~GdiObject() = default;
+};
+
+class BitmapObject : public GdiObject {
+public:
+    PixelSurface surface;
+    // Memory the bitmap made for itself (empty for none).
+    std::unique_ptr<uint8_t[]> memory;
+    // The context it is selected into, 0 when none.
+    HDC selectedInto = 0;
+};
+
+class DeviceContext : public GdiObject {
+public:
+    // The pixels drawing goes to; null when there are none (the screen without a window backend).
+    virtual PixelSurface* surface() = 0;
+    // The bitmap kind this context makes compatible bitmaps of.
+    virtual int32_t bitsPerPixel() const { return screenDevice().bitsPerPixel; }
+};
+
+class MemoryContext : public DeviceContext {
+public:
+    PixelSurface* surface() override;
+    HBITMAP selected = 0;
+};
+
+// Puts an object in the table and answers its handle (never 0, never reused).
+uintptr_t addGdiObject(std::unique_ptr<GdiObject> object);
+// The object of a handle when it is of kind T, else null.
+GdiObject* findGdiObject(uintptr_t handle);
+template <typename T> T* gdiObjectAs(uintptr_t handle) { return dynamic_cast<T*>(findGdiObject(handle)); }
+void removeGdiObject(uintptr_t handle);
+
+} // namespace host

@@ -1,0 +1,127 @@
+#include "host/gdi/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/kernel/errors.h"
+
+namespace host {
+namespace {
+
+// A DIB section of width x height (negative: top-down) selected into its own memory context.
+struct Section {
+    BITMAPINFO256 info{};
+    HBITMAP bitmap = 0;
+    HDC dc = 0;
+    uint8_t* bits = nullptr;
+
+    Section(int32_t width, int32_t height, int32_t bitCount) {
+        info.bmiHeader = {40, width, height, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0, 0, 0};
+        void* memory = nullptr;
+        bitmap = CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &memory, 0, 0);
+        bits = static_cast<uint8_t*>(memory);
+        dc = CreateCompatibleDC(0);
+        SelectObject(dc, bitmap);
+    }
+    ~Section() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+TEST(GdiSections, RowOrderFollowsTheSignOfTheHeight) {
+    for (int32_t sign : {1, -1}) {
+        SCOPED_TRACE(sign);
+        Section s(2, 2 * sign, 24);
+        ASSERT_TRUE(s.bitmap);
+        // Memory row 0: blue 10 at x 0. Stride 8 (6 bytes padded to 4).
+        s.bits[0] = 10;
+        s.bits[8] = 20;
+        int32_t firstRowY = sign > 0 ? 1 : 0;
+        EXPECT_EQ(GetPixel(s.dc, 0, firstRowY), RGB(0, 0, 10));
+        EXPECT_EQ(GetPixel(s.dc, 0, 1 - firstRowY), RGB(0, 0, 20));
+        EXPECT_EQ(GetPixel(s.dc, 2, 0), CLR_INVALID);
+    }
+}
+
+TEST(GdiSections, UnusableDescriptionsFailWithoutBits) {
+    BITMAPINFO256 info{};
+    void* bits = reinterpret_cast<void*>(1);
+    for (auto [w, h, count] : {std::tuple{4, 4, 7}, {0, 4, 24}, {4, 0, 24}, {70000, 1, 8}, {60000, 60000, 32}}) {
+        info.bmiHeader = {40, w, h, 1, static_cast<WORD>(count), BI_RGB, 0, 0, 0, 0, 0};
+        EXPECT_EQ(CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, 0, 0), 0u);
+        EXPECT_EQ(bits, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+}
+
+TEST(GdiBitBlt, ConvertsClipsAndReadsBack) {
+    Section source(3, -1, 32), dest(2, -2, 24);
+    const uint8_t pixels[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+    std::memcpy(source.bits, pixels, sizeof pixels);
+    // From (1, 0) to (-1, 1): the cut column moves the source to (2, 0).
+    EXPECT_TRUE(BitBlt(dest.dc, -1, 1, 3, 3, source.dc, 1, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dest.dc, 0, 1), RGB(9, 8, 7));
+    EXPECT_EQ(GetPixel(dest.dc, 1, 1), 0u);
+    EXPECT_EQ(GetPixel(dest.dc, 0, 0), 0u);
+    // Reading the destination back into another context.
+    Section back(1, 1, 32);
+    EXPECT_TRUE(BitBlt(back.dc, 0, 0, 1, 1, dest.dc, 0, 1, SRCCOPY));
+    EXPECT_EQ(std::memcmp(back.bits, pixels + 8, 3), 0);
+    EXPECT_FALSE(BitBlt(back.dc, 0, 0, 1, 1, dest.dc, 0, 0, 0x00EE0086));
+}
+
+TEST(GdiBitBlt, OverlappingCopyWithinOneSection) {
+    Section s(1, -3, 8);
+    for (int i = 0; i < 3; ++i) s.bits[i * 4] = static_cast<uint8_t>(i + 1);
+    EXPECT_TRUE(BitBlt(s.dc, 0, 1, 1, 2, s.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(s.bits[0], 1);
+    EXPECT_EQ(s.bits[4], 1);
+    EXPECT_EQ(s.bits[8], 2);
+}
+
+TEST(GdiStretchDIBits, NearestNeighbourWithBottomUpSourceRows) {
+    Section dest(4, -4, 24);
+    // A bottom-up 2 x 2 source: memory row 0 is the bottom row.
+    BITMAPINFO256 info{};
+    info.bmiHeader = {40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const uint8_t bits[] = {1, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0};
+    EXPECT_EQ(StretchDIBits(dest.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(GetPixel(dest.dc, 0, 0), RGB(0, 0, 3));
+    EXPECT_EQ(GetPixel(dest.dc, 3, 1), RGB(0, 0, 4));
+    EXPECT_EQ(GetPixel(dest.dc, 1, 3), RGB(0, 0, 1));
+    EXPECT_EQ(GetPixel(dest.dc, 2, 2), RGB(0, 0, 2));
+    // ySrc 1 of a bottom-up DIB is its top row.
+    Section one(1, 1, 24);
+    StretchDIBits(one.dc, 0, 0, 1, 1, 1, 1, 1, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(one.dc, 0, 0), RGB(0, 0, 4));
+}
+
+TEST(GdiDevice, CapsAndCompatibleBitmapsFollowTheScreen) {
+    ScreenDevice saved = screenDevice();
+    for (int32_t green : {5, 6}) {
+        SCOPED_TRACE(green);
+        setScreenDevice({800, 600, 16, green, 120});
+        HDC screen = GetDC(0);
+        EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 16);
+        EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 800);
+        EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 120);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 1, 1);
+        HDC memory = CreateCompatibleDC(screen);
+        HGDIOBJ stock = SelectObject(memory, bitmap);
+        EXPECT_NE(stock, 0u);
+        EXPECT_EQ(SetPixel(memory, 0, 0, RGB(0, 100, 0)), RGB(0, green == 6 ? 100 : 96, 0));
+        EXPECT_FALSE(DeleteObject(bitmap)); // still selected
+        EXPECT_EQ(SelectObject(memory, stock), bitmap);
+        EXPECT_TRUE(DeleteDC(memory));
+        EXPECT_TRUE(DeleteObject(bitmap));
+        EXPECT_FALSE(DeleteObject(bitmap));
+        ReleaseDC(0, screen);
+    }
+    setScreenDevice(saved);
+}
+
+} // namespace
+} // namespace host
