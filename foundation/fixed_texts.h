@@ -23,6 +23,9 @@ inline constexpr char windowOutsideSource[] = "the window does not fit in its so
 inline constexpr char windowSeekOutside[] = "a seek outside the window";
 inline constexpr char windowFixedSize[] = "a window stream keeps the size it was made with";
 
+// Names that start with this open the embedded resource named by the rest (up to the first '.').
+inline constexpr char16_t resourcePrefix[] = u"res:";
+
 // Threads: what the log says when a thread cannot be stopped or paused from outside, or fails.
 inline constexpr char16_t threadLeftRunning[] = u"Thread did not stop when asked and is left running: ";
 inline constexpr char16_t threadWaitingForStop[] = u"Waiting without limit for the thread to stop: ";

@@ -5,6 +5,7 @@
 #include "foundation/bits.h"
 #include "foundation/clock.h"
 #include "foundation/file_system.h"
+#include "foundation/open_hooks.h"
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/stream.h"
@@ -26,6 +27,7 @@ const ModuleList& foundationModules() {
         {"exe path", startExePathModule, stopExePathModule},
         {"random", startRandomModule, nullptr},
         {"streams", startStreamModule, nullptr},
+        {"file streams", startFileStreamModule, nullptr},
     };
     return modules;
 }

@@ -295,10 +295,14 @@ Ref<Stream> openFromTable(const String& name) {
 }
 
 TEST(LoadFileBytes, ReadsTheWholeStreamAndTurnsEveryFailureIntoFalse) {
+    // Until the file-stream module installs its openers, the hooks fail an assertion.
+    const OpenReadStreamHook savedRead = openReadStreamHook;
+    const OpenWriteStreamHook savedWrite = openWriteStreamHook;
+    startStreamModule();
     EXPECT_ASSERTION(openReadStreamHook(u"x"), "opener");
     EXPECT_ASSERTION(openWriteStreamHook(u"x", true), "opener");
+    openWriteStreamHook = savedWrite;
 
-    OpenReadStreamHook saved = openReadStreamHook;
     openReadStreamHook = openFromTable;
     Bytes bytes;
     EXPECT_TRUE(loadFileBytes(u"small", bytes));
@@ -306,7 +310,7 @@ TEST(LoadFileBytes, ReadsTheWholeStreamAndTurnsEveryFailureIntoFalse) {
     EXPECT_FALSE(loadFileBytes(u"missing", bytes));
     EXPECT_FALSE(loadFileBytes(u"huge", bytes));
     EXPECT_FALSE(loadFileBytes(u"liar", bytes));
-    openReadStreamHook = saved;
+    openReadStreamHook = savedRead;
 }
 
 } // namespace
