@@ -6,6 +6,7 @@
 
 #include "foundation/assert.h"
 #include "foundation/sync.h"
+#include "foundation/worker_object.h"
 #include "foundation/clock.h"
 #include "platform/application.h"
 
@@ -172,9 +173,8 @@ void TimerScheduler::teardown() {
     RefCountedObject::teardown();
 }
 
-struct ThreadTickSource::Worker {
-    std::thread thread;
-    std::mutex lock;
+// Its fields are read and written under the worker object's shared lock.
+struct ThreadTickSource::Worker : WorkerObject {
     Ref<Event> wake = makeRef<Event>();
     void (*tick)(ThreadTickSource* source) = nullptr;
     ThreadTickSource* source = nullptr;
@@ -187,7 +187,7 @@ struct ThreadTickSource::Worker {
         uint32_t previousInterval = infinite;
         for (;;) {
             wake->wait(previousInterval);
-            std::lock_guard guard(lock);
+            std::lock_guard guard(*this);
             wake->reset();
             if (stop) return;
             // A wake-up for changed settings never ticks: the first tick comes one full
@@ -221,14 +221,14 @@ void ThreadTickSource::apply() {
     }
     Worker* w = worker_ ? worker_ : created;
     {
-        std::lock_guard guard(w->lock);
+        std::lock_guard guard(*w);
         if (want != w->running || (want && interval() != w->interval)) w->wake->set();
         w->running = want;
         w->interval = interval();
     }
     if (created) {
         worker_ = created;
-        created->thread = std::thread([created] { created->loop(); });
+        created->start([created] { created->loop(); }, false);
     }
 }
 
@@ -241,7 +241,7 @@ void ThreadTickSource::tickFromThread(ThreadTickSource* source) {
 
 bool ThreadTickSource::tickPending() {
     if (!worker_) return tickPending_;
-    std::lock_guard guard(worker_->lock);
+    std::lock_guard guard(*worker_);
     return tickPending_;
 }
 
@@ -254,7 +254,7 @@ void ThreadTickSource::onTickMessage(void* data, RefCountedObject* sender, uint3
             ThreadTickSource* source;
             ~ClearPending() {
                 if (!source->worker_) return;
-                std::lock_guard guard(source->worker_->lock);
+                std::lock_guard guard(*source->worker_);
                 source->tickPending_ = false;
             }
         } clear{source};
@@ -268,14 +268,14 @@ void ThreadTickSource::onTickMessage(void* data, RefCountedObject* sender, uint3
 void ThreadTickSource::stop() {
     if (Worker* w = worker_) {
         {
-            std::lock_guard guard(w->lock);
+            std::lock_guard guard(*w);
             w->stop = true;
             w->tick = nullptr;
             w->running = false;
             w->wake->set();
         }
-        w->thread.join();
-        delete w;
+        w->waitUntilFinished();
+        w->free();
         worker_ = nullptr;
     }
     if (CallQueue* queue = queue_) {

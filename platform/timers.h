@@ -3,10 +3,7 @@
 // per object: enabled timers are entries of one scheduler, driven by one tick source. The
 // standard source is a worker thread that keeps at most one tick waiting in the call queue, so
 // a busy main thread counts missed periods instead of piling up ticks.
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 #include "foundation/object_list.h"
 #include "foundation/ref.h"

@@ -16,6 +16,7 @@
 #include "host/winsys/windows.h"
 #include "platform/platform_api.h"
 #include "platform/platform_texts.h"
+#include "platform/timers.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -176,6 +177,30 @@ TEST_F(Application, EndOfLoopBroadcastReachesEveryIdZeroHandlerOldestFirst) {
     app->terminate();
     app->messageLoop();
     EXPECT_EQ(order, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Application, TimersTickThroughTheLoopUntilItEnds) {
+    struct Count {
+        Timer timer;
+        int calls = 0;
+    } count;
+    count.timer.interval = 1;
+    count.timer.callback = {[](void* data, TimerEntry*) {
+                                auto* c = static_cast<Count*>(data);
+                                EXPECT_EQ(GetCurrentThreadId(), mainThreadId);
+                                if (++c->calls == 3) application->terminate();
+                            },
+                            &count};
+    count.timer.setEnabled(true);
+    app->messageLoop();
+    EXPECT_GE(count.calls, 3);
+    // The end-of-loop broadcast stopped the tick source, which handed its id back; the timer
+    // itself is still enabled.
+    auto* source = dynamic_cast<ThreadTickSource*>(timerScheduler->tickSource());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(app->newId(), static_cast<uint32_t>(source->tickId()));
+    count.timer.setEnabled(false);
+    finishTimers();
 }
 
 TEST_F(Application, WheelGoesToTheWindowUnderTheCursorOfThisThread) {
