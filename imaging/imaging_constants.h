@@ -40,3 +40,11 @@ constexpr uint8_t sniffedSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 
 constexpr const char16_t* sniffedReplacement = u".png";
 
 } // namespace zt::imaging
+
+namespace zt::imaging {
+
+// What alphaFromBrightness gives grey pixels, as blue, green, red: white, so that a grey picture
+// becomes a white mask whose alpha is its brightness.
+constexpr uint8_t greyBrightnessColour[3] = {255, 255, 255};
+
+} // namespace zt::imaging

@@ -12,6 +12,7 @@
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
 #include "imaging/resample.h"
+#include "imaging/rotation.h"
 #include "imaging/row_image.h"
 
 namespace zt {
@@ -24,6 +25,7 @@ const ModuleList& imagingModules() {
         {"row images", startRowImageModule, stopRowImageModule},
         {"dib images", startDibModule, stopDibModule},
         {"image loaders", nullptr, stopImageLoaderModule},
+        {"picture operations", startPictureOperationModule, stopPictureOperationModule},
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
