@@ -1,15 +1,14 @@
-// PNG files from anywhere: reading, converting to a picture, pixel access and the profile scan
-// must fail cleanly on any bytes, never crash or read out of bounds.
+// PNG files from anywhere: loading, the profile scan and converting to a picture must fail
+// cleanly on any bytes (a declined file leaves the stream where it was), never crash or read out
+// of bounds.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "foundation/modules.h"
 #include "foundation/stream.h"
 #include "imaging/modules.h"
-#include "imaging/png_chunks.h"
-#include "imaging/png_icc.h"
-#include "imaging/png_picture.h"
-#include "imaging/row_image.h"
+#include "imaging/png_loader.h"
 
 namespace {
 
@@ -38,19 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
     stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
     stream->seek(0);
-    try {
-        zt::PngImage png;
-        png.loadFromStream(*stream);
-        zt::PixelFormat* format = zt::pngPixelFormat(png, false);
-        if (format && png.width() > 0 && png.height() > 0) {
-            auto target = zt::createRowImage(int32_t(png.width()), int32_t(png.height()), format);
-            zt::pngToBitmap(png, target.get());
-            png.setPixel(0, 0, png.pixel(int32_t(png.width()) - 1, int32_t(png.height()) - 1));
-        }
-    } catch (const std::exception&) {
-        // Damaged files fail with an exception; that is the expected outcome.
-    }
-    stream->seek(0);
-    zt::extractPngIccProfile(*stream);
+    // Loader D reads the file and its profile; the first full-size request converts it.
+    if (zt::Ref<zt::ImageSource> source = zt::loadPngImage(stream.get(), u"fuzz.png", false, {}))
+        source->level(0, nullptr, nullptr);
+    else if (stream->position() != 0)
+        std::abort();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "imaging/image_loader.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
+#include "imaging/png_loader.h"
 #include "imaging/resample.h"
 #include "imaging/rotation.h"
 #include "imaging/row_image.h"
@@ -29,6 +30,7 @@ const ModuleList& imagingModules() {
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
+        {"png loader", startPngLoaderModule, nullptr},
         {"resampling", startResampleModule, stopResampleModule},
         {"compositing", nullptr, stopCompositeModule},
     };
