@@ -38,7 +38,7 @@ public:
     virtual bool destroyWindow(host::HWND window);
     // Show indices 0 hide, 11 show normally, 6 maximised, 7 minimised, 10 show without
     // activation (showCommandOfIndex). Direct shows at once; otherwise the placement's show
-    // command is replaced.
+    // command is replaced, so that a hidden window takes on the state without being shown.
     virtual bool showWindowCommand(host::HWND window, int32_t showIndex, bool direct);
     virtual host::LRESULT callWindowProc(host::WNDPROC procedure, host::HWND window, host::UINT message,
                                          host::WPARAM wParam, host::LPARAM lParam);

@@ -191,6 +191,41 @@ int32_t showState(int32_t command) {
     }
 }
 
+// Minimises, maximises or restores the window as the command says; with show it also shows or
+// hides it, without it a hidden window only takes on the state. Answers whether it was visible.
+BOOL changeShowState(HWND window, int32_t command, bool show) {
+    DWORD style = 0;
+    if (!withWindow(window, false, [&](Window& w) {
+            style = w.style;
+            return true;
+        }))
+        return FALSE;
+    bool wasVisible = (style & WS_VISIBLE) != 0;
+    if (command == SW_HIDE) {
+        if (!wasVisible) return FALSE;
+        send(window, WM_SHOWWINDOW, FALSE, 0);
+        moveWindow({window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE});
+        return TRUE;
+    }
+    bool showing = show && !wasVisible;
+    if (showing) send(window, WM_SHOWWINDOW, TRUE, 0);
+    int32_t state = showState(command);
+    DWORD stateBits = state == SW_SHOWMINIMIZED ? WS_MINIMIZE : state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : 0;
+    RECT target{};
+    RECT workArea = driver().workArea();
+    bool resized = withWindow(window, false, [&](Window& w) {
+        if (state == SW_SHOW || (w.style & (WS_MINIMIZE | WS_MAXIMIZE)) == stateBits) return false;
+        if (!(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) w.normalRect = w.rect;
+        w.style = (w.style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | stateBits;
+        target = state == SW_SHOWMINIMIZED ? iconicRect : state == SW_SHOWMAXIMIZED ? workArea : w.normalRect;
+        return true;
+    });
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (showing ? SWP_SHOWWINDOW : 0);
+    if (!resized) flags |= SWP_NOMOVE | SWP_NOSIZE;
+    if (resized || showing) moveWindow({window, 0, target.left, target.top, width(target), height(target), flags});
+    return wasVisible ? TRUE : FALSE;
+}
+
 } // namespace
 
 ATOM RegisterClassExW(const WNDCLASSEXW* record) {
@@ -533,38 +568,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
     return TRUE;
 }
 
-BOOL ShowWindow(HWND window, int32_t command) {
-    DWORD style = 0;
-    if (!withWindow(window, false, [&](Window& w) {
-            style = w.style;
-            return true;
-        }))
-        return FALSE;
-    bool wasVisible = (style & WS_VISIBLE) != 0;
-    if (command == SW_HIDE) {
-        if (!wasVisible) return FALSE;
-        send(window, WM_SHOWWINDOW, FALSE, 0);
-        moveWindow({window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE});
-        return TRUE;
-    }
-    if (!wasVisible) send(window, WM_SHOWWINDOW, TRUE, 0);
-    int32_t state = showState(command);
-    DWORD stateBits = state == SW_SHOWMINIMIZED ? WS_MINIMIZE : state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : 0;
-    RECT target{};
-    RECT workArea = driver().workArea();
-    bool resized = withWindow(window, false, [&](Window& w) {
-        if (state == SW_SHOW || (w.style & (WS_MINIMIZE | WS_MAXIMIZE)) == stateBits) return false;
-        if (!(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) w.normalRect = w.rect;
-        w.style = (w.style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | stateBits;
-        target = state == SW_SHOWMINIMIZED ? iconicRect : state == SW_SHOWMAXIMIZED ? workArea : w.normalRect;
-        return true;
-    });
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (wasVisible ? 0 : SWP_SHOWWINDOW);
-    if (!resized) flags |= SWP_NOMOVE | SWP_NOSIZE;
-    if (resized || !wasVisible)
-        moveWindow({window, 0, target.left, target.top, width(target), height(target), flags});
-    return wasVisible ? TRUE : FALSE;
-}
+BOOL ShowWindow(HWND window, int32_t command) { return changeShowState(window, command, true); }
 
 BOOL IsWindowVisible(HWND window) {
     std::lock_guard guard(table().lock);
@@ -615,7 +619,9 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
         return FALSE;
     const RECT& r = placement->rcNormalPosition;
     if (restored) moveWindow({window, 0, r.left, r.top, width(r), height(r), SWP_NOZORDER | SWP_NOACTIVATE});
-    ShowWindow(window, static_cast<int32_t>(placement->showCmd));
+    // A hidden window takes on the state and stays hidden until it is shown.
+    changeShowState(window, static_cast<int32_t>(placement->showCmd),
+                    (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0);
     return TRUE;
 }
 

@@ -119,7 +119,8 @@ TEST_F(PlatformApiTest, ShowIndices) {
             ShowWindow(window, SW_RESTORE);
             ShowWindow(window, SW_HIDE);
             platformApi->showWindowCommand(window, c.index, direct);
-            EXPECT_EQ(IsWindowVisible(window) != 0, c.visible) << c.index << " " << direct;
+            // Through the placement a hidden window takes on the state without being shown.
+            EXPECT_EQ(IsWindowVisible(window) != 0, c.visible && direct) << c.index << " " << direct;
             EXPECT_EQ(IsIconic(window) != 0, c.iconic) << c.index << " " << direct;
             EXPECT_EQ(IsZoomed(window) != 0, c.zoomed) << c.index << " " << direct;
         }

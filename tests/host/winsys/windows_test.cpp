@@ -189,6 +189,13 @@ TEST_F(Windows, ShowStatesAndPlacement) {
     EXPECT_FALSE(IsWindowVisible(window));
     GetWindowRect(window, &r);
     EXPECT_EQ(r, (RECT{1, 2, 3, 4}));
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    EXPECT_TRUE(SetWindowPlacement(window, &placement));
+    EXPECT_FALSE(IsWindowVisible(window)); // a hidden window only takes on the state
+    EXPECT_TRUE(IsZoomed(window));
+    ShowWindow(window, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(IsZoomed(window));
     placement.length = 40;
     EXPECT_FALSE(SetWindowPlacement(window, &placement));
     DestroyWindow(window);
