@@ -3,6 +3,8 @@
 // one place.
 #include <string_view>
 
+#include <cstdint>
+
 #include "foundation/byte_set.h"
 
 namespace zt::texts {
@@ -54,6 +56,29 @@ inline constexpr const char16_t* longMonthNames[12] = {u"January", u"February", 
 
 // A settings file is saved under its name with this appended, then renamed over the old file.
 inline constexpr char16_t settingsSaveSuffix[] = u".saving";
+
+// The log: list separator, the words of booleans, the decorations, the date and time of its
+// banners, the banner lines and the decorations they are written with, and the log file.
+inline constexpr char16_t logListSeparator[] = u", ";
+inline constexpr char16_t logTrue[] = u"true";
+inline constexpr char16_t logFalse[] = u"false";
+inline constexpr char16_t logThreadIdOpen[] = u"#";
+inline constexpr char16_t logElapsedOpen[] = u"+";
+inline constexpr char16_t logElapsedClose[] = u"ms ";
+inline constexpr char16_t logDatePattern[] = u"yyyy-MM-dd";
+inline constexpr char16_t logDateTimeSeparator[] = u" ";
+inline constexpr uint32_t logTimeFields = 15;
+inline constexpr bool logBannerThreadId = false;
+inline constexpr bool logBannerElapsedTime = false;
+inline constexpr char16_t logStartSeparator[] = u"================================================================";
+inline constexpr char16_t logEndSeparator[] = u"----------------------------------------------------------------";
+inline constexpr char16_t logProgramText[] = u"Program: ";
+inline constexpr char16_t logStartedText[] = u"Started: ";
+inline constexpr char16_t logEndedText[] = u"Ended: ";
+inline constexpr char16_t logAfterText[] = u" after ";
+inline constexpr char16_t logMillisecondsText[] = u" ms";
+inline constexpr char16_t logFileExtension[] = u".log";
+inline constexpr char logLineEnd[] = "\n";
 
 } // namespace zt::texts
 

@@ -5,6 +5,7 @@
 #include "foundation/bits.h"
 #include "foundation/clock.h"
 #include "foundation/file_system.h"
+#include "foundation/logging.h"
 #include "foundation/open_hooks.h"
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
@@ -21,6 +22,7 @@ const ModuleList& foundationModules() {
         {"bits", startBitsModule, nullptr},
         {"text", startTextModule, stopTextModule},
         {"clock", startClockModule, nullptr},
+        {"logging", startLoggingModule, stopLoggingModule},
         {"threads", startThreadModule, stopThreadModule},
         {"workers", nullptr, stopWorkerModule},
         {"file system", startFileSystemModule, nullptr},

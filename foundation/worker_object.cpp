@@ -1,6 +1,7 @@
 #include "foundation/worker_object.h"
 
 #include <exception>
+#include <utility>
 
 #include "foundation/assert.h"
 #include "foundation/fixed_texts.h"
