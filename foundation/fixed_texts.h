@@ -1,9 +1,8 @@
 #pragma once
 // Fixed texts the foundation library chooses, together so that they are found and changed in
 // one place.
-#include <string_view>
-
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/byte_set.h"
 
