@@ -1,5 +1,7 @@
 #include "imaging/color_management.h"
 
+#include "imaging/color_engine_table.h"
+
 #include <cstring>
 #include <mutex>
 

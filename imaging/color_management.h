@@ -1,9 +1,7 @@
 #pragma once
-// The colour engine over Little CMS 2: its entry-point table, picture transforms row by row and
-// the transform hook it installs.
+// The colour engine over Little CMS 2: picture transforms row by row and the transform hook it
+// installs. Little CMS's own header stays out of this one (it defines TRUE and FALSE).
 #include <cstdint>
-
-#include <lcms2.h>
 
 #include "foundation/ref.h"
 #include "foundation/types.h"
@@ -12,21 +10,8 @@
 
 namespace zt {
 
-// The engine's entry points, one process-wide instance made on first use.
-class ColorManagementTable : public RefCountedObject {
-public:
-    decltype(&::cmsGetColorSpace) cmsGetColorSpace = nullptr;
-    decltype(&::cmsGetDeviceClass) cmsGetDeviceClass = nullptr;
-    decltype(&::cmsGetProfileInfo) cmsGetProfileInfo = nullptr;
-    decltype(&::cmsCloseProfile) cmsCloseProfile = nullptr;
-    decltype(&::cmsOpenProfileFromMem) cmsOpenProfileFromMem = nullptr;
-    decltype(&::cmsSetAdaptationState) cmsSetAdaptationState = nullptr;
-    decltype(&::cmsCreateTransform) cmsCreateTransform = nullptr;
-    decltype(&::cmsDoTransform) cmsDoTransform = nullptr;
-    decltype(&::cmsDeleteTransform) cmsDeleteTransform = nullptr;
-
-    bool available() const { return cmsGetColorSpace != nullptr; }
-};
+// The engine's entry points (imaging/color_engine_table.h), one process-wide instance.
+class ColorManagementTable;
 
 // The instance, made under its own lock when absent; reset makes an available one anew.
 ColorManagementTable* colorManagementTable(bool reset = false);

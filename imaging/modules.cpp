@@ -1,13 +1,10 @@
 #include "imaging/modules.h"
 
-// Before the colour engine's headers: its library defines TRUE and FALSE as macros, which the
-// platform layer's headers declare as constants.
-#include "imaging/dib_section.h"
-
 #include "imaging/bitmap.h"
 #include "imaging/color_management.h"
 #include "imaging/color_profile.h"
 #include "imaging/composite.h"
+#include "imaging/dib_section.h"
 #include "imaging/image_loader.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"

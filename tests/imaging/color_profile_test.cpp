@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include "imaging/color_engine_table.h"
 #include "imaging/color_management.h"
 #include "imaging/pixel_format.h"
 
