@@ -30,7 +30,7 @@ Services& services() {
 constexpr LPARAM currentSessionId = 1;
 
 HRESULT dwmIsCompositionEnabled(BOOL* enabled) {
-    if (!enabled) return static_cast<HRESULT>(0x80070057); // E_INVALIDARG
+    if (!enabled) return E_INVALIDARG;
     *enabled = TRUE;
     return S_OK;
 }
