@@ -5,6 +5,7 @@
 
 #include "foundation/assert.h"
 #include "foundation/paths.h"
+#include "foundation/utf16.h"
 #include "imaging/imaging_constants.h"
 
 namespace zt {
@@ -20,13 +21,6 @@ struct LoaderEntry {
 std::vector<LoaderEntry>& registry() {
     static std::vector<LoaderEntry> entries;
     return entries;
-}
-
-Char foldAscii(Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; }
-
-bool sameExtension(const String& a, const String& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](Char x, Char y) { return foldAscii(x) == foldAscii(y); });
 }
 
 bool startsWithSignature(Stream* stream) {
@@ -67,7 +61,7 @@ Ref<ImageSource> findImageLoader(Stream* stream, const String& name, bool ownsSt
     Ref<Stream> keep = Ref<Stream>::share(stream);
     for (const LoaderEntry& entry : registry()) {
         if (!ext.empty() && std::none_of(entry.patterns.begin(), entry.patterns.end(),
-                                         [&](const String& p) { return sameExtension(p, ext); }))
+                                         [&](const String& p) { return sameTextIgnoringCase(p, ext); }))
             continue;
         if (Ref<ImageSource> source = entry.loader(stream, name, ownsStream, setup)) return source;
     }
@@ -84,8 +78,14 @@ Ref<ImageHandle> ImageHandle::create(ImageSource* source) {
 
 void ImageHandle::teardown() {
     source_.reset();
-    ownedObjects_.clear();
+    if (ownedObjects_) ownedObjects_->clear();
+    ownedObjects_.reset();
     RefCountedObject::teardown();
+}
+
+ObjectList* ImageHandle::ownedObjects() {
+    if (!ownedObjects_) ownedObjects_ = Ref<ObjectList>::adopt(new ObjectList);
+    return ownedObjects_.get();
 }
 
 Ref<ImageHandle> loadImage(Stream* stream, const String& name, bool ownsStream) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/object_list.h"
 #include "foundation/ref.h"
 #include "foundation/stream.h"
 #include "foundation/types.h"
@@ -37,8 +38,8 @@ public:
     const ImageInfo& info() const { return info_; }
     // The full-size picture, owned by the source's cache.
     Image* bitmap() { return source_->level(0, nullptr, nullptr); }
-    // Objects freed with the handle.
-    std::vector<Ref<RefCountedObject>>& ownedObjects() { return ownedObjects_; }
+    // Objects freed with the handle (the list takes over the references it is handed).
+    ObjectList* ownedObjects();
     Ref<ImageHandle> duplicate() { return create(source_.get()); }
 
 protected:
@@ -48,7 +49,7 @@ private:
     ImageHandle() = default;
     Ref<ImageSource> source_;
     ImageInfo info_;
-    std::vector<Ref<RefCountedObject>> ownedObjects_;
+    Ref<ObjectList> ownedObjects_;
 };
 
 Ref<ImageHandle> loadImage(Stream* stream, const String& name, bool ownsStream = false);

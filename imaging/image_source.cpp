@@ -43,7 +43,7 @@ Image* ImageSource::pickCached(Image* picture, PixelFormat* format, const ImageC
 
 Image* ImageSource::level(int32_t n, PixelFormat* format, const ImageClass* imageClass) {
     ZT_ASSERT(n >= 0, className() + ": negative level " + std::to_string(n));
-    std::lock_guard guard(levelLock_);
+    CriticalSectionGuard guard(*levelLock_);
     if (levels_.size() <= static_cast<std::size_t>(n)) levels_.resize(n + 1);
     for (Image* cached : levels_[n].pictures)
         if (Image* fit = pickCached(cached, format, imageClass)) return fit;
@@ -72,23 +72,29 @@ Image* ImageSource::level(int32_t n, PixelFormat* format, const ImageClass* imag
     return levels_[n].pictures.back();
 }
 
-std::vector<Ref<RefCountedObject>>* ImageSource::lockAttachments(bool create) {
-    attachmentLock_.lock();
-    return create || !attachments_.empty() ? &attachments_ : nullptr;
+ObjectList* ImageSource::lockAttachments(bool create) {
+    attachmentLock_->enter();
+    if (!attachments_ && create) attachments_ = Ref<ObjectList>::adopt(new ObjectList);
+    return attachments_.get();
 }
 
-void ImageSource::unlockAttachments() { attachmentLock_.unlock(); }
+void ImageSource::unlockAttachments() { attachmentLock_->leave(); }
 
 void ImageSource::attach(RefCountedObject* object) {
-    std::lock_guard guard(attachmentLock_);
-    attachments_.push_back(Ref<RefCountedObject>::share(object));
+    ObjectList* list = lockAttachments(true);
+    RefCountedObject::addRef(object);
+    list->add(object);
+    unlockAttachments();
 }
 
 void ImageSource::teardown() {
     for (Level& entry : levels_)
         for (std::size_t i = entry.firstOwned; i < entry.pictures.size(); ++i) entry.pictures[i]->free();
     levels_.clear();
-    attachments_.clear();
+    if (attachments_) attachments_->clear();
+    attachments_.reset();
+    levelLock_.reset();
+    attachmentLock_.reset();
     ownedObject_.reset();
     colorProfile_.reset();
     RefCountedObject::teardown();

@@ -3,11 +3,12 @@
 // any pixel format and picture class, each made once and cached. DecodedImageSource is the base
 // of the loaders' sources: levels its decoder cannot make are filtered down from the level above.
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "foundation/ref.h"
+#include "foundation/object_list.h"
 #include "foundation/ref_counted_object.h"
+#include "foundation/sync.h"
 #include "foundation/types.h"
 #include "imaging/image.h"
 #include "imaging/row_image.h"
@@ -68,15 +69,15 @@ public:
     // The attachments: objects that live as long as the picture. lockAttachments enters the
     // attachment lock (leave it with unlockAttachments) and returns the list, created when asked,
     // else null while there is none.
-    std::vector<Ref<RefCountedObject>>* lockAttachments(bool create);
+    ObjectList* lockAttachments(bool create);
     void unlockAttachments();
     // Adds a reference of its own to the object.
     void attach(RefCountedObject* object);
     template <typename T> T* findAttachment() {
-        std::lock_guard guard(attachmentLock_);
-        for (auto& object : attachments_)
-            if (auto* found = dynamic_cast<T*>(object.get())) return found;
-        return nullptr;
+        CriticalSectionGuard guard(*attachmentLock_);
+        int32_t index = 0;
+        return attachments_ && attachments_->findInstanceOf<T>(index) ? dynamic_cast<T*>(attachments_->get(index))
+                                                                       : nullptr;
     }
 
     // The colour profile the file carried, if any (a ColorProfile, held with one reference).
@@ -108,11 +109,11 @@ private:
         std::size_t firstOwned = 0;
     };
 
-    std::recursive_mutex attachmentLock_;
+    Ref<CriticalSection> attachmentLock_ = Ref<CriticalSection>::adopt(new CriticalSection);
     // Held through decoding and conversion; nested requests for the level above re-enter it.
-    std::recursive_mutex levelLock_;
+    Ref<CriticalSection> levelLock_ = Ref<CriticalSection>::adopt(new CriticalSection);
     std::vector<Level> levels_;
-    std::vector<Ref<RefCountedObject>> attachments_;
+    Ref<ObjectList> attachments_;
     ImageInfo info_;
     Ref<RefCountedObject> ownedObject_;
     Ref<RefCountedObject> colorProfile_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/assert.h"
+#include "foundation/utf8_text.h"
 #include "imaging/imaging_constants.h"
 #include "imaging/pixel_kernels.h"
 
@@ -35,14 +36,18 @@ constexpr int32_t maxConvertiblePixelBytes = 8;
 
 std::array<std::atomic<PixelFormat*>, bucketCount> buckets{};
 // Serialises format creation; lookups of existing formats take no lock.
-std::mutex registryMutex;
+GlobalMutex registryMutex = 0;
 
-std::size_t bucketOf(const AnsiString& name) {
-    // FNV-1a over the name's bytes.
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-    return hash & (bucketCount - 1);
-}
+std::size_t bucketOf(const AnsiString& name) { return Utf8Text::fromBytes(name).hash() & (bucketCount - 1); }
+
+// Holds the registry mutex for a scope, also when parsing a name fails its assertion.
+class RegistryLock {
+public:
+    RegistryLock() { lockGlobalMutex(registryMutex); }
+    ~RegistryLock() { unlockGlobalMutex(registryMutex); }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+};
 
 PixelFormat* findInList(PixelFormat* first, PixelFormat* stop, const AnsiString& name) {
     for (PixelFormat* f = first; f && f != stop; f = f->next())
@@ -282,6 +287,7 @@ void PixelFormat::teardown() {
         c = next;
     }
     RefCountedObject::free(std::exchange(next_, nullptr));
+    lock_.reset();
     RefCountedObject::teardown();
 }
 
@@ -294,7 +300,7 @@ PixelFormat* findPixelFormat(const AnsiString& name) {
     auto& bucket = buckets[bucketOf(name)];
     PixelFormat* head = bucket.load(std::memory_order_acquire);
     if (PixelFormat* found = findInList(head, nullptr, name)) return found;
-    std::lock_guard guard(registryMutex);
+    RegistryLock guard;
     PixelFormat* current = bucket.load(std::memory_order_acquire);
     if (PixelFormat* found = findInList(current, head, name)) return found;
     PixelFormat* format = PixelFormat::parse(name);
@@ -314,7 +320,7 @@ PixelFormat* findPixelFormat(const String& name) {
 PixelConverter* pixelFormatConverter(PixelFormat* destination, PixelFormat* source) {
     if (!destination || !source) return nullptr;
     if (PixelConverter* found = findConverter(source->firstConverter(), destination)) return found;
-    std::lock_guard guard(source->converterLock());
+    CriticalSectionGuard guard(source->converterLock());
     if (PixelConverter* found = findConverter(source->firstConverter(), destination)) return found;
     PixelConverter* converter;
     if (destination == source)
@@ -331,13 +337,14 @@ void registerPixelConverter(PixelFormat* destination, PixelFormat* source, Pixel
     ZT_ASSERT(converter, "registering a null pixel converter");
     ZT_ASSERT(destination && source, "registering a pixel converter without both formats");
     ZT_ASSERT(converter->destination() == destination, "pixel converter registered for another destination");
-    std::lock_guard guard(source->converterLock());
+    CriticalSectionGuard guard(source->converterLock());
     for (PixelConverter* c = source->firstConverter(); c; c = c->next())
         ZT_ASSERT(c != converter, "pixel converter registered twice");
     source->pushConverter(converter);
 }
 
 void startPixelFormatModule() {
+    createGlobalMutex(registryMutex);
     findPixelFormatHook = findPixelFormatUtf16;
     pixelFormatConverterHook = pixelFormatConverter;
 

@@ -5,10 +5,11 @@
 // object. Each format keeps the converters from itself to other formats, made on first use.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
+#include "foundation/sync.h"
 #include "foundation/types.h"
 
 namespace zt {
@@ -57,7 +58,7 @@ public:
     // are only ever added at the head, under converterLock().
     PixelConverter* firstConverter() const { return converters_.load(std::memory_order_acquire); }
     void pushConverter(PixelConverter* converter);
-    std::recursive_mutex& converterLock() { return lock_; }
+    CriticalSection& converterLock() { return *lock_; }
 
 protected:
     void teardown() override;
@@ -73,7 +74,7 @@ private:
     int32_t bitsPerPixel_ = 0;
     PixelFormat* next_ = nullptr;
     std::vector<PixelChannel> channels_;
-    std::recursive_mutex lock_;
+    Ref<CriticalSection> lock_ = Ref<CriticalSection>::adopt(new CriticalSection);
     std::atomic<PixelConverter*> converters_{nullptr};
 };
 

@@ -120,7 +120,7 @@ TEST(ImageSourceAttachments, ListMadeOnFirstUse) {
     source->attach(b.get());
     EXPECT_EQ(source->findAttachment<Bitmap>(), b.get());
     EXPECT_EQ(source->findAttachment<RowImage>(), nullptr);
-    EXPECT_EQ(source->lockAttachments(false)->size(), 1u);
+    EXPECT_EQ(source->lockAttachments(false)->count(), 1);
     source->unlockAttachments();
     EXPECT_EQ(b->referenceCount(), 2);
     source.reset();
