@@ -1,0 +1,1 @@
+target_link_libraries(gif_decoder_bench PRIVATE imaging gif)

@@ -1,0 +1,1 @@
+target_link_libraries(gif_decoder_fuzz PRIVATE imaging)

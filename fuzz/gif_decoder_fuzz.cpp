@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the GIF decoder the way its users drive it: the open test, the load,
+// the descriptor scan and frame-by-frame decoding from recorded positions. Damaged data may
+// raise the decoder's own exceptions; anything else (a crash, a hang, a sanitizer report) fails.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "foundation/assert.h"
+#include "foundation/errors.h"
+#include "foundation/modules.h"
+#include "foundation/stream.h"
+#include "imaging/gif_decoder.h"
+#include "imaging/modules.h"
+
+namespace {
+
+constexpr int maxFrames = 64;
+
+void run(zt::Stream& stream) {
+    auto decoder = zt::GifDecoder::create();
+    if (!decoder->isGifStream(stream)) return;
+    zt::Ref<zt::Bitmap> picture;
+    decoder->load(stream, picture);
+    std::vector<int64_t> positions{stream.position()};
+    for (int i = 0; i < maxFrames && decoder->readNextImageDescriptor(stream); ++i) positions.push_back(stream.position());
+    for (int64_t position : positions) {
+        stream.seek(position);
+        decoder->decodeNextFrame(stream, picture);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zt::ModuleRegistry::global().add(zt::foundationModules());
+    zt::ModuleRegistry::global().add(zt::imagingModules());
+    zt::ModuleRegistry::global().startAll();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1 << 20)) return 0;
+    auto stream = zt::MemoryStream::create();
+    if (size) stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
+    stream->seek(0);
+    try {
+        run(*stream);
+    } catch (const zt::AssertionFailure&) {
+    } catch (const zt::StreamError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
