@@ -16,10 +16,35 @@
 namespace {
 
 constexpr int maxFrames = 64;
+// Frames up to the picture cap are valid, but a few bytes can ask for a gigabyte: such inputs
+// are passed over so that the fuzzer explores decoding instead of allocation.
+constexpr int64_t maxFramePixels = int64_t(1) << 22;
+
+// True when every frame that the descriptor scan finds is small enough. The scan starts after
+// the header and the global table, as the load's frame search does.
+bool framesSmall(zt::Stream& stream) {
+    uint8_t header[13] = {};
+    stream.seek(0);
+    stream.readInto(header, 12, 13);
+    const uint8_t flags = header[10];
+    stream.seek(13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0));
+    auto scanner = zt::GifDecoder::create();
+    auto small = [&] { return int64_t(scanner->descriptorWidth()) * scanner->descriptorHeight() <= maxFramePixels; };
+    try {
+        // A frame whose data runs out still gets its picture: its descriptor counts too.
+        for (int i = 0; i <= maxFrames; ++i) {
+            const bool more = scanner->readNextImageDescriptor(stream);
+            if (!small()) return false;
+            if (!more) break;
+        }
+    } catch (const zt::StreamError&) {
+    }
+    return small();
+}
 
 void run(zt::Stream& stream) {
     auto decoder = zt::GifDecoder::create();
-    if (!decoder->isGifStream(stream)) return;
+    if (!decoder->isGifStream(stream) || !framesSmall(stream)) return;
     zt::Ref<zt::Bitmap> picture;
     decoder->load(stream, picture);
     std::vector<int64_t> positions{stream.position()};
