@@ -1,19 +1,15 @@
 #include "imaging/gif_lzw.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/assert.h"
+#include "foundation/logging.h"
 #include "imaging/gif_texts.h"
 
 namespace zt {
 
 namespace {
-
-// Damage found inside a file is logged, one line per finding. The program's log has not been
-// built yet: until it is, the line goes to the standard error stream.
-void logFinding(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 // Copies n bytes that end at or before dest, in whole words: up to 7 bytes past dest + n are
 // overwritten with bytes that later output replaces.
@@ -71,7 +67,7 @@ int32_t GifLzwReader::loadAndReadCode(Stream& stream) {
     // Sub-blocks may be as short as one byte, so a code can span several of them.
     while (bitPosition_ + n > bitsAvailable_) {
         if (zeroLengthSeen_) {
-            if (bitPosition_ >= bitsAvailable_) logFinding(gifTexts::logCodeAfterEnd);
+            if (bitPosition_ >= bitsAvailable_) logText(gifTexts::logCodeAfterEnd);
             return -1;
         }
         bits_[0] = bits_[byteCount_ - 2];
@@ -83,7 +79,7 @@ int32_t GifLzwReader::loadAndReadCode(Stream& stream) {
             zeroLengthSeen_ = true;
         } else {
             got = stream.read(bits_, sizeof(bits_) - 1, 2, length);
-            if (got < length) logFinding(gifTexts::logSubBlockCut);
+            if (got < length) logText(gifTexts::logSubBlockCut);
         }
         byteCount_ = got + 2;
         bitPosition_ = bitPosition_ - bitsAvailable_ + 16;
@@ -103,7 +99,7 @@ bool GifLzwReader::expandOnStack(int32_t code) {
     // A chain longer than the table has a cycle in it: corrupt data, not a string.
     while (cur >= clearCode_) {
         if (prefix_[cur] == cur) {
-            logFinding(gifTexts::logSelfPrefix);
+            logText(gifTexts::logSelfPrefix);
             return false;
         }
         if (stackSize_ > tableSize) return false;

@@ -22,8 +22,8 @@ inline constexpr const char* bitBufferOverrun = "GIF bit buffer read past its en
 inline constexpr const char* colorTableFull = "GIF colour table full";
 inline constexpr const char* renderTarget = "GIF frame rendered without indices or into a picture too small";
 
-inline constexpr const char* logSelfPrefix = "GIF: a code table entry is its own prefix";
-inline constexpr const char* logSubBlockCut = "GIF: image data sub-block cut short by the end of the file";
-inline constexpr const char* logCodeAfterEnd = "GIF: image code asked for after the last data sub-block";
+inline constexpr const char16_t* logSelfPrefix = u"GIF: a code table entry is its own prefix";
+inline constexpr const char16_t* logSubBlockCut = u"GIF: image data sub-block cut short by the end of the file";
+inline constexpr const char16_t* logCodeAfterEnd = u"GIF: image code asked for after the last data sub-block";
 
 } // namespace zt::gifTexts

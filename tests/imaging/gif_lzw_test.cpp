@@ -5,6 +5,8 @@
 #include <random>
 
 #include "foundation/assert.h"
+#include "foundation/logging.h"
+#include "imaging/gif_texts.h"
 #include "tests/imaging/gif_test_files.h"
 #include "tests/support/test_main.h"
 
@@ -195,6 +197,33 @@ TEST(GifLzwReader, StopsOnHostileCodes) {
             EXPECT_EQ(got, c.indices);
         }
     }
+}
+
+std::vector<String> logged;
+
+TEST(GifLzwReader, LogsEachFindingInTheData) {
+    const LogTextHook saved = logTextHook;
+    logTextHook = [](const String& text) { logged.push_back(text); };
+    struct Case {
+        const char* name;
+        Bytes data;
+        const char16_t* line;
+    };
+    Bytes cut = lzwImageData(Bytes(40, 1), {2});
+    cut.resize(cut.size() - 3);
+    const Case cases[] = {
+        {"entry that is its own prefix", emittedCodes(2, {4, 0, 7, 6, 7}), gifTexts::logSelfPrefix},
+        {"sub-block longer than the file", cut, gifTexts::logSubBlockCut},
+        // Codes of 3, 3, 3, 3 and 4 bits end exactly with the data.
+        {"code asked for after the last sub-block", emittedCodes(2, {4, 1, 1, 1, 1}), gifTexts::logCodeAfterEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        decode(c.data, 40);
+        EXPECT_EQ(logged, std::vector<String>{c.line});
+    }
+    logTextHook = saved;
 }
 
 TEST(GifLzwReader, CodeSizeOfTwelveIsAnAssertion) {
