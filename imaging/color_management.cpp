@@ -3,7 +3,6 @@
 #include "imaging/color_engine_table.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "foundation/assert.h"
 #include "imaging/color_texts.h"
@@ -14,7 +13,7 @@ namespace zt {
 namespace {
 
 ColorManagementTable* engineTable = nullptr;
-std::mutex* engineLock = nullptr;
+GlobalMutex engineLock = 0;
 
 ColorManagementTable* makeEngineTable() {
     auto* table = new ColorManagementTable;
@@ -54,7 +53,7 @@ void copyRows(RowImage& dest, RowImage& source, int32_t x, int32_t y, int32_t w,
 } // namespace
 
 ColorManagementTable* colorManagementTable(bool reset) {
-    std::lock_guard<std::mutex> guard(*engineLock);
+    GlobalMutexGuard guard(engineLock);
     if (reset && engineTable && engineTable->available()) RefCountedObject::free(std::exchange(engineTable, nullptr));
     if (!engineTable) engineTable = makeEngineTable();
     return engineTable;
@@ -116,17 +115,18 @@ Ref<ColorTransform> createEngineColorTransform(ColorProfile* source, ColorProfil
 }
 
 void startColorEngineModule() {
-    engineLock = new std::mutex;
+    createGlobalMutex(engineLock);
     colorTransformHook = createEngineColorTransform;
 }
 
 void stopColorEngineModule() {
     colorTransformHook = nullptr;
     {
-        std::lock_guard<std::mutex> guard(*engineLock);
+        GlobalMutexGuard guard(engineLock);
         RefCountedObject::free(std::exchange(engineTable, nullptr));
     }
-    delete std::exchange(engineLock, nullptr);
+    // The mutex registry closes the handle at shutdown.
+    engineLock = 0;
 }
 
 } // namespace zt

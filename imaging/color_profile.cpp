@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 #include "foundation/assert.h"
@@ -21,7 +20,7 @@ ColorProfile* builtIns[builtInProfileCount] = {};
 ColorProfile* displayOverride = nullptr;
 std::vector<ProfileReaderEntry>* readers = nullptr;
 // Serialises lookup-table builds.
-std::mutex* colorLock = nullptr;
+GlobalMutex colorLock = 0;
 
 bool hasDefaultMarker(const Bytes& bytes) {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
@@ -75,7 +74,7 @@ void ColorTransform::teardown() {
 }
 
 void ColorProfile::buildLookup() {
-    std::lock_guard<std::mutex> guard(*colorLock);
+    GlobalMutexGuard guard(colorLock);
     if (lookupBuilt.load(std::memory_order_acquire)) return;
     Ref<ColorTransform> transform = createColorTransform(defaultColorProfile(), this);
     if (transform) {
@@ -178,7 +177,7 @@ const std::vector<ProfileReaderEntry>& profileReaders() {
 void startColorProfileModule() {
     readers = new std::vector<ProfileReaderEntry>;
     readers->reserve(8);
-    colorLock = new std::mutex;
+    createGlobalMutex(colorLock);
     const Bytes srgb(std::begin(srgbProfile), std::end(srgbProfile));
     const Bytes p3(std::begin(p3Profile), std::end(p3Profile));
     const Bytes rec2020(std::begin(rec2020Profile), std::end(rec2020Profile));
@@ -192,7 +191,8 @@ void stopColorProfileModule() {
     setDisplayProfile(nullptr, true);
     for (ColorProfile*& profile : builtIns) RefCountedObject::free(std::exchange(profile, nullptr));
     delete std::exchange(readers, nullptr);
-    delete std::exchange(colorLock, nullptr);
+    // The mutex registry closes the handle at shutdown.
+    colorLock = 0;
 }
 
 } // namespace zt

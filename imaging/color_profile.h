@@ -8,6 +8,7 @@
 
 #include "drawing/color.h"
 #include "foundation/ref.h"
+#include "foundation/sync.h"
 #include "foundation/types.h"
 #include "imaging/image.h"
 #include "imaging/row_image.h"
@@ -15,6 +16,18 @@
 namespace zt {
 
 class Stream;
+
+// Holds a global mutex for one scope: the colour module's locks are left on every path.
+class GlobalMutexGuard {
+public:
+    explicit GlobalMutexGuard(GlobalMutex mutex) : mutex_(mutex) { lockGlobalMutex(mutex_); }
+    ~GlobalMutexGuard() { unlockGlobalMutex(mutex_); }
+    GlobalMutexGuard(const GlobalMutexGuard&) = delete;
+    GlobalMutexGuard& operator=(const GlobalMutexGuard&) = delete;
+
+private:
+    GlobalMutex mutex_;
+};
 
 class ColorProfile : public RefCountedObject {
 public:

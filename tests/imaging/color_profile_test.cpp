@@ -1,6 +1,8 @@
 #include "imaging/color_profile.h"
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -108,6 +110,24 @@ TEST(ColorProfile, DefaultProfileMarkerAndTransforms) {
     EXPECT_NE(out, (RgbTriple{0, 0, 255}));
     setDisplayProfile(nullptr, true);
     EXPECT_EQ(currentDisplayProfile(), defaultColorProfile());
+}
+
+TEST(ColorProfile, ThreadsAskingAtOnceShareOneTable) {
+    auto profile = createColorProfileFromBytes(*p3()->bytes, u"copy");
+    std::vector<std::thread> threads;
+    RgbTriple results[4];
+    RowImage* tables[4] = {};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            ColorProfile::mapColor(profile.get(), results[i], {10, 200, 30});
+            tables[i] = profile->lookup.get();
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(results[i], results[0]);
+        EXPECT_EQ(tables[i], tables[0]);
+    }
+    EXPECT_NE(tables[0], nullptr);
 }
 
 TEST(ColorProfile, BuiltInProfilesByOptionName) {
