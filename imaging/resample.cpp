@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "foundation/assert.h"
 
 namespace zt {
@@ -21,9 +25,31 @@ uint32_t load32(const uint8_t* p) {
 using HorizontalKernel = void (*)(uint8_t* out, const uint8_t* source, const ResampleTap* taps, int32_t count);
 
 // a + floor(w x (b - a) / 256) computed as (a x (256 - w) + b x w) >> 8: both terms are
-// positive, so two channels share one product without carrying into each other.
+// positive and below 2^16, so channels share one register without carrying into each other.
 template <int N> void lerpKernel(uint8_t* out, const uint8_t* source, const ResampleTap* taps, int32_t count) {
-    for (int32_t n = 0; n < count; ++n, out += N) {
+    int32_t n = 0;
+#ifdef __SSE2__
+    if constexpr (N == 4) {
+        // Two target pixels at a time, each channel a 16-bit lane.
+        const __m128i zero = _mm_setzero_si128();
+        for (; n + 2 <= count; n += 2) {
+            const ResampleTap& t0 = taps[n];
+            const ResampleTap& t1 = taps[n + 1];
+            __m128i a = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t0.tapIndex) * 4)), zero);
+            __m128i b = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t1.tapIndex) * 4)), zero);
+            auto w0 = static_cast<int16_t>(t0.tapWeight), i0 = static_cast<int16_t>(256 - t0.tapWeight);
+            auto w1 = static_cast<int16_t>(t1.tapWeight), i1 = static_cast<int16_t>(256 - t1.tapWeight);
+            a = _mm_mullo_epi16(a, _mm_set_epi16(w0, w0, w0, w0, i0, i0, i0, i0));
+            b = _mm_mullo_epi16(b, _mm_set_epi16(w1, w1, w1, w1, i1, i1, i1, i1));
+            __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+            sum = _mm_srli_epi16(sum, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<intptr_t>(n) * 4), _mm_packus_epi16(sum, sum));
+        }
+    }
+#endif
+    for (out += static_cast<intptr_t>(n) * N; n < count; ++n, out += N) {
         const uint8_t* p = source + static_cast<intptr_t>(taps[n].tapIndex) * N;
         uint32_t w = static_cast<uint32_t>(taps[n].tapWeight), iw = 256 - w;
         if constexpr (N == 4) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "imaging/imaging_constants.h"
 #include "tests/imaging/picture_fixtures.h"
 #include "tests/imaging/test_sources.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -102,6 +104,22 @@ TEST_F(LoaderRegistry, HandlesHoldTheirSource) {
     EXPECT_EQ(handle->source()->referenceCount(), 2);
     EXPECT_FALSE(loadImageFromMemory({'Z'}, u"x.ztb"));
     EXPECT_ASSERTION(ImageHandle::create(nullptr), "source");
+}
+
+TEST_F(LoaderRegistry, FilesOpenThroughTheStreamHook) {
+    test::TempFolder folder;
+    std::string path = folder.file("picture.ztb");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(file);
+        std::fputs("AAAA", file);
+        std::fclose(file);
+    }
+    String name(path.begin(), path.end());
+    Ref<ImageHandle> handle = loadImageFromFile(name);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->info().width, 2);
+    EXPECT_FALSE(loadImageFromFile(name + u".missing"));
 }
 
 TEST(ReleaseAndClear, FreesAndClearsVariables) {

@@ -53,6 +53,28 @@ TEST(ResampleImage, ResultsAsTable) {
     }
 }
 
+// The interpolating kernels of every depth against the rule written out per channel.
+TEST(ResampleImage, KernelsMatchThePerChannelRule) {
+    std::vector<ResampleTap> taps;
+    buildTaps(taps, 13, 9);
+    for (PixelFormat* format : {grey8Format, bgr24Format, bgra32Format}) {
+        SCOPED_TRACE(format->name());
+        int32_t n = format->bytesPerPixel();
+        Bytes source(9 * n);
+        for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 97 + 13);
+        Bytes expected;
+        for (const ResampleTap& t : taps)
+            for (int32_t c = 0; c < n; ++c) {
+                int32_t a = source[t.tapIndex * n + c], b = source[(t.tapIndex + 1) * n + c];
+                expected.push_back(static_cast<uint8_t>(a + ((t.tapWeight * (b - a)) >> 8)));
+            }
+        Ref<WrappedImage> src = test::rowImageOf(format, 9, 1, source);
+        Ref<WrappedImage> dst = createWrappedBitmap(13, 1, format);
+        ASSERT_TRUE(resampleImage(dst.get(), src.get()));
+        EXPECT_EQ(test::pictureBytes(dst.get()), expected);
+    }
+}
+
 TEST(ResampleImage, SameSizeCopiesExactlyFromBitmapsToo) {
     Bytes pixels(7 * 5 * 3);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
