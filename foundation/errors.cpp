@@ -1,5 +1,8 @@
 #include "foundation/errors.h"
 
+#include <cstdio>
+
+#include "foundation/fixed_texts.h"
 #include "host/kernel/errors.h"
 
 namespace zt {
@@ -10,6 +13,16 @@ OSError::OSError() : OSError(static_cast<int32_t>(host::GetLastError())) {}
 
 OSError::OSError(int32_t code) : Exception(systemErrorMessage(code)), code_(code) {}
 
-std::string LibraryError::describe() const { return std::string("Library error (") + className() + ")"; }
+void raiseLastOSError() { throw OSError(); }
+
+std::exception_ptr currentException() { return std::current_exception(); }
+
+void showException(const std::exception& exception) {
+    std::fprintf(stderr, "%s%s\n", texts::exceptionReport, exception.what());
+}
+
+std::string LibraryError::describe() const {
+    return std::string(texts::libraryErrorBefore) + className() + texts::libraryErrorAfter;
+}
 
 } // namespace zt

@@ -2,6 +2,7 @@
 // The two exception families: OSError for failures of the operating system (carrying the
 // system's error code and text) and LibraryError for the library's own stream and thread errors.
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +51,13 @@ ZT_OS_ERROR(FileSizeError)
 ZT_OS_ERROR(FileReadError)
 ZT_OS_ERROR(FileWriteError)
 ZT_OS_ERROR(FileOperationError)
+
+// Raises OSError for the calling thread's last error code.
+[[noreturn]] void raiseLastOSError();
+// The exception being handled, null outside a handler.
+std::exception_ptr currentException();
+// Reports an exception on standard error, as an unhandled one is reported.
+void showException(const std::exception& exception);
 
 // LibraryError's message comes from describe(), which subclasses override. Since C++ does not
 // dispatch virtual calls from a base constructor, raisers use raiseLibraryError<T>() or call

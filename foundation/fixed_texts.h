@@ -79,6 +79,18 @@ inline constexpr char16_t logMillisecondsText[] = u" ms";
 inline constexpr char16_t logFileExtension[] = u".log";
 inline constexpr char logLineEnd[] = "\n";
 
+// parseInt's message for a text that is no number; %1 is the text.
+inline constexpr char16_t notAnInteger[] = u"'%1' is not a valid integer";
+
+// The start of the single-instance mutex's name.
+inline constexpr char16_t instanceMutexPrefix[] = u"zoetrope-instance-";
+
+// What showException writes before the exception's message.
+inline constexpr char exceptionReport[] = "Exception: ";
+// LibraryError's own description: these around the class name.
+inline constexpr char libraryErrorBefore[] = "Library error (";
+inline constexpr char libraryErrorAfter[] = ")";
+
 } // namespace zt::texts
 
 // The settings text format:

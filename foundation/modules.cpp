@@ -7,6 +7,7 @@
 #include "foundation/file_system.h"
 #include "foundation/logging.h"
 #include "foundation/open_hooks.h"
+#include "foundation/process_services.h"
 #include "foundation/random.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/stream.h"
@@ -28,6 +29,7 @@ const ModuleList& foundationModules() {
         {"file system", startFileSystemModule, nullptr},
         {"exe path", startExePathModule, stopExePathModule},
         {"random", startRandomModule, nullptr},
+        {"process services", startProcessServicesModule, stopProcessServicesModule},
         {"streams", startStreamModule, nullptr},
         {"file streams", startFileStreamModule, nullptr},
     };

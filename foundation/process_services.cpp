@@ -1,0 +1,72 @@
+#include "foundation/process_services.h"
+
+#include "foundation/file_system.h"
+#include "foundation/fixed_texts.h"
+#include "foundation/paths.h"
+#include "host/kernel/file_names.h"
+#include "host/kernel/instance_lock.h"
+
+namespace zt {
+
+host::HANDLE instanceMutex = 0;
+GlyphFontFactory glyphFontFactory = nullptr;
+
+namespace {
+
+String mutexName;
+RunStatePolicy* installedPolicy = nullptr;
+
+GlyphFont* noGlyphFont() { return nullptr; }
+
+// The ELF hash over the low byte of each unit.
+uint32_t hashChars(const String& text) {
+    uint32_t h = 0;
+    for (Char c : text) {
+        h = (h << 4) + (c & 0xFF);
+        if (h >= 0x10000000) h = (h ^ ((h >> 28) << 4)) & 0x0FFFFFFF;
+    }
+    return h;
+}
+
+String decimal(uint32_t value) {
+    const std::string digits = std::to_string(value);
+    return String(digits.begin(), digits.end());
+}
+
+} // namespace
+
+String instanceMutexName(const String& executablePath) {
+    const String folder = extractFilePath(executablePath, false);
+    const String fileName = extractFileName(executablePath);
+    return texts::instanceMutexPrefix + decimal(hashChars(executablePath)) + decimal(hashChars(folder)) +
+           decimal(hashChars(fileName)) + fileName;
+}
+
+bool isInstanceMutexHeldElsewhere() {
+    return host::TryInstanceLock(instanceMutex) != host::InstanceLockState::held;
+}
+
+RunStatePolicy* runStatePolicy() {
+    if (!installedPolicy) installedPolicy = new RunStatePolicy;
+    return installedPolicy;
+}
+
+void setRunStatePolicy(RunStatePolicy* policy) {
+    RefCountedObject::free(installedPolicy);
+    installedPolicy = policy;
+}
+
+void startProcessServicesModule() {
+    mutexName = instanceMutexName(exePath);
+    instanceMutex = host::OpenInstanceLock(host::nativeName(mutexName));
+    glyphFontFactory = noGlyphFont;
+}
+
+void stopProcessServicesModule() {
+    setRunStatePolicy(nullptr);
+    host::CloseInstanceLock(instanceMutex);
+    instanceMutex = 0;
+    mutexName.clear();
+}
+
+} // namespace zt
