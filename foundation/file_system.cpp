@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_texts.h"
 #include "foundation/paths.h"
+#include "foundation/utf16.h"
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
 
@@ -278,7 +279,7 @@ String environmentVariableValue(const String& text) {
     if (!opens && !closes) return environmentVariableValue(u"%" + text + u"%");
     if (opens != closes) return {};
     const String value = expandEnvironmentText(text);
-    return sameFileName(value, text) ? String() : value;
+    return sameTextIgnoringCase(value, text) ? String() : value;
 }
 
 void startFileSystemModule() { fileSystemClass = &win32FileSystem(); }

@@ -10,7 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_texts.h"
 #include "foundation/random.h"
-#include "host/kernel/file_names.h"
+#include "foundation/utf16.h"
 #include "host/kernel/system_random.h"
 
 namespace zt {
@@ -44,7 +44,9 @@ template <typename T> bool parseHex(const String& text, int32_t position, int32_
 
 bool inSet(const CharSet& set, Char c) {
     if (c >= 256) return false;
-    return set[c >= 128 ? u'?' : c];
+    if (c < 128) return set[c];
+    const AnsiString converted = toAnsiString(String(1, c));
+    return set[converted.size() == 1 ? static_cast<uint8_t>(converted[0]) : '?'];
 }
 
 // The first (forward) or last (backward) index in start..end whose membership is wanted.
@@ -276,7 +278,7 @@ String formatNumberedArgs(const String& pattern, std::span<const String> args) {
 int32_t parseInt(const String& text) {
     if (const auto value = tryParseInt(text)) return *value;
     const String args[] = {text};
-    throw Exception(host::nativeName(formatNumberedArgs(texts::notAnInteger, args)));
+    throw Exception(utf16ToUtf8(formatNumberedArgs(texts::notAnInteger, args)));
 }
 
 int32_t parseIntDefault(const String& text, int32_t fallback) { return tryParseInt(text).value_or(fallback); }

@@ -49,7 +49,7 @@ bool parseHexDigits(const String& text, int32_t position, int32_t count, uint16_
 bool parseHexDigits(const String& text, int32_t position, int32_t count, uint8_t& value);
 
 // A set of the characters 0..255. Characters from 256 on are never in a set; 128..255 are
-// tested in the system's 8-bit code page, where they are no single byte (UTF-8) and so test as '?'.
+// tested as their byte in the system's 8-bit code page, as '?' when they are not one byte there.
 using CharSet = std::bitset<256>;
 CharSet makeCharSet(const char* members);
 // The first index from start (at least 1) whose character is not in the set, else length + 1.

@@ -1,7 +1,8 @@
 #include "foundation/paths.h"
 
 #include <algorithm>
-#include <cwctype>
+
+#include "foundation/utf16.h"
 
 namespace zt {
 
@@ -21,12 +22,14 @@ int32_t lastSeparatorBefore(const String& path, int32_t end) {
     return -1;
 }
 
-// Folded copy for comparing paths: separators unified, letters upper-cased.
-String comparable(const String& path) {
-    String out = path;
-    for (Char& c : out) c = c == u'\\' ? pathSeparator : static_cast<Char>(std::towupper(c));
-    return out;
+String withNativeSeparators(String path) {
+    for (Char& c : path)
+        if (c == u'\\') c = pathSeparator;
+    return path;
 }
+
+// Upper-cased copy for comparing paths; the same length as the path.
+String comparable(const String& path) { return withNativeSeparators(upperCase(path)); }
 
 // The root that relative paths are measured from: a drive or share, else a leading separator.
 int32_t rootLength(const String& path) {
@@ -127,7 +130,9 @@ String extractRelativePath(const String& baseFolder, const String& target) {
     return out + target.substr(std::min<std::size_t>(lastSeparator + 1, target.size()));
 }
 
-bool sameFileName(const String& a, const String& b) { return comparable(a) == comparable(b); }
+bool sameFileName(const String& a, const String& b) {
+    return sameTextIgnoringCase(withNativeSeparators(a), withNativeSeparators(b));
+}
 
 bool hasLongPathPrefix(const Char* text, int32_t length) {
     if (!text || length <= longPathPrefixLength) return false;
@@ -144,8 +149,8 @@ String stripLongPathPrefix(const Char* buffer, int32_t length) {
     if (!buffer || length < 0) return {};
     const String text(buffer, static_cast<std::size_t>(length));
     if (!hasLongPathPrefix(buffer, length)) return text;
-    const auto upper = [&](int32_t i) { return static_cast<Char>(std::towupper(text[i])); };
-    if (length > 8 && upper(4) == u'U' && upper(5) == u'N' && upper(6) == u'C' && text[7] == u'\\')
+    const auto letter = [&](int32_t i, Char upper) { return text[i] == upper || text[i] == upper + 32; };
+    if (length > 8 && letter(4, u'U') && letter(5, u'N') && letter(6, u'C') && text[7] == u'\\')
         return u"\\" + text.substr(7);
     return text.substr(longPathPrefixLength);
 }

@@ -3,6 +3,7 @@
 #include "foundation/file_system.h"
 #include "foundation/fixed_texts.h"
 #include "foundation/paths.h"
+#include "foundation/text_hash.h"
 #include "host/kernel/file_names.h"
 #include "host/kernel/instance_lock.h"
 
@@ -17,16 +18,6 @@ String mutexName;
 RunStatePolicy* installedPolicy = nullptr;
 
 GlyphFont* noGlyphFont() { return nullptr; }
-
-// The ELF hash over the low byte of each unit.
-uint32_t hashChars(const String& text) {
-    uint32_t h = 0;
-    for (Char c : text) {
-        h = (h << 4) + (c & 0xFF);
-        if (h >= 0x10000000) h = (h ^ ((h >> 28) << 4)) & 0x0FFFFFFF;
-    }
-    return h;
-}
 
 String decimal(uint32_t value) {
     const std::string digits = std::to_string(value);

@@ -81,6 +81,7 @@ TEST(Paths, RelativePaths) {
         {u"/home/u/", u"/etc/x", u"../../etc/x"},
         {u"relative/dir", u"relative/dir/x", u"relative/dir/x"},
         {u"/a", u"C:\\a\\x", u"C:\\a\\x"},
+        {u"/\u00DCber/x", u"/\u00FCber/y", u"../y"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(extractRelativePath(c.base, c.target), c.relative)
@@ -90,6 +91,7 @@ TEST(Paths, RelativePaths) {
 
 TEST(Paths, SameFileNameIgnoresCaseAndSeparatorKind) {
     EXPECT_TRUE(sameFileName(u"C:\\Dir\\File.TXT", u"c:/dir/file.txt"));
+    EXPECT_TRUE(sameFileName(u"\u00C9t\u00E9.png", u"\u00E9T\u00C9.PNG"));
     EXPECT_FALSE(sameFileName(u"a.txt", u"a.txt "));
 }
 
