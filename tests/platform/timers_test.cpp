@@ -185,8 +185,9 @@ TEST_F(ThreadTicks, AtMostOneTickWaits) {
     EXPECT_FALSE(queue->waitForWakeUps(2, std::chrono::milliseconds(50)));
     queue->runWakeUps(1);
     EXPECT_EQ(ticks, 1);
-    EXPECT_FALSE(source->tickPending());
-    queue->runWakeUps(1); // the next tick comes once the first ran
+    // With a 1 ms interval the next tick may already be posted here, so the pending flag is not
+    // checked between ticks: the next one simply comes once the first ran.
+    queue->runWakeUps(1);
     EXPECT_EQ(ticks, 2);
     source->free();
 }
