@@ -285,7 +285,7 @@ String environmentVariableValue(const String& text) {
 void startFileSystemModule() { fileSystemClass = &win32FileSystem(); }
 
 void startExePathModule() {
-    exePath = fileSystemClass->moduleFileName(nullptr);
+    exePath = fileSystemClass->moduleFileName(0);
     exeFolder = extractFilePath(exePath, true);
 }
 

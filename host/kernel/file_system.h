@@ -7,10 +7,10 @@
 #include <string>
 
 #include "host/kernel/files.h"
+#include "host/kernel/module_handle.h"
 
 namespace host {
 
-using HMODULE = void*;
 
 struct FILETIME {
     uint32_t dwLowDateTime;

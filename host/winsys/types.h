@@ -2,6 +2,7 @@
 // The window system's value types, records and numbers, under the names and values the Win32
 // window system gives them, so that code written against that system reads the same here.
 #include <cstdint>
+#include "host/kernel/module_handle.h"
 
 // GetCurrentThreadId: the kernel layer's id of the calling thread, as windows record their thread.
 #include "host/kernel/thread.h"
@@ -22,7 +23,6 @@ using HRESULT = int32_t;
 // Handles are opaque numbers; a window's handle is never given to another window.
 using HWND = uintptr_t;
 using HINSTANCE = uintptr_t;
-using HMODULE = uintptr_t;
 using HCURSOR = uintptr_t;
 using HICON = uintptr_t;
 using HBRUSH = uintptr_t;

@@ -39,7 +39,7 @@ TEST(ResourceStream, FindsAnEmbeddedResourceByAnyCaseOfItsName) {
     EXPECT_FALSE(openResourceStream(u"", host::RT_RCDATA));
     // An empty resource gives null as well.
     EXPECT_FALSE(openResourceStream(u"zt-test-empty", host::RT_RCDATA));
-    EXPECT_TRUE(host::FindResourceW(nullptr, u"zt-test-empty", host::MAKEINTRESOURCEW(host::RT_RCDATA)));
+    EXPECT_TRUE(host::FindResourceW(0, u"zt-test-empty", host::MAKEINTRESOURCEW(host::RT_RCDATA)));
 }
 
 TEST(OpenReadStream, ThePrefixInAnyCaseOpensTheResourceBeforeTheFirstDot) {
