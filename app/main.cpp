@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/logging.h"
 #include "foundation/modules.h"
 #include "foundation/version.h"
 #include "platform/application.h"
@@ -14,8 +15,10 @@ void printHelp() {
     std::printf("Usage: zoetrope [OPTION]... [DOCUMENT]\n"
                 "Plays a multimedia presentation document.\n"
                 "\n"
-                "      --help     display this help and exit\n"
-                "      --version  output version information and exit\n");
+                "      --log        write a log file beside the program, or in the state folder\n"
+                "      --debug-log  send the log to the debugger output (standard error)\n"
+                "      --help       display this help and exit\n"
+                "      --version    output version information and exit\n");
 }
 
 // The first call of the message loop; with no document window yet, the run ends after it.
@@ -27,7 +30,11 @@ void announceAndEnd(void*, int64_t, int32_t, int64_t) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool logFile = false;
+    bool debugLog = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--log") == 0) logFile = true;
+        if (std::strcmp(argv[i], "--debug-log") == 0) debugLog = true;
         if (std::strcmp(argv[i], "--help") == 0) {
             printHelp();
             return 0;
@@ -42,6 +49,11 @@ int main(int argc, char** argv) {
         modules.add(zt::foundationModules());
         modules.add(zt::platformModules());
         modules.startAll();
+        if (logFile)
+            zt::setLogger(new zt::FileLogger(u"", false));
+        else if (debugLog)
+            zt::setLogger(new zt::DebugOutputLogger);
+        zt::currentLogger()->writeStartBanner();
         zt::applicationFactory();
         auto* start = new zt::QueuedProcedure(announceAndEnd, nullptr);
         start->addRef(); // the run consumes the poster's reference
@@ -52,6 +64,7 @@ int main(int argc, char** argv) {
             zt::application->terminate();
             throw;
         }
+        zt::currentLogger()->writeEndBanner();
         modules.stopAll();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zoetrope: %s\n", e.what());

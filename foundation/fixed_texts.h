@@ -78,6 +78,7 @@ inline constexpr char16_t logAfterText[] = u" after ";
 inline constexpr char16_t logMillisecondsText[] = u" ms";
 inline constexpr char16_t logFileExtension[] = u".log";
 inline constexpr char logLineEnd[] = "\n";
+inline constexpr char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // parseInt's message for a text that is no number; %1 is the text.
 inline constexpr char16_t notAnInteger[] = u"'%1' is not a valid integer";
@@ -128,5 +129,7 @@ inline constexpr char lineMiddle[] = ": ";
 inline constexpr char lineCountEnd[] = " objects, ";
 inline constexpr char lineEnd[] = " bytes\n";
 inline constexpr char overflow[] = "(more classes leaked than the report lists)\n";
+// Logged with the report's path once it is written.
+inline constexpr char16_t written[] = u"Leak report written to ";
 
 } // namespace zt::texts::leaks

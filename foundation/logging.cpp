@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "foundation/file_stream.h"
 #include "foundation/file_system.h"
 #include "foundation/fixed_texts.h"
+#include "foundation/paths.h"
 #include "foundation/utf16.h"
 #include "host/kernel/debug_output.h"
 #include "host/kernel/thread.h"
@@ -132,6 +134,63 @@ void LockedLogger::log(const String& text) {
 void LockedLogger::teardown() {
     RefCountedObject::free(std::exchange(section_, nullptr));
     Logger::teardown();
+}
+
+FileLogger::FileLogger(const String& fileName, bool append) {
+    String name = fileName.empty() ? defaultLogFilePath() : fileName;
+    Stream* stream = openLogFileStream(name, append);
+    if (!stream && fileName.empty()) {
+        name = stateLogFilePath();
+        if (forceDirectories(extractFilePath(name, false))) stream = openLogFileStream(name, append);
+    }
+    if (stream)
+        leakReportFolder = utf16ToUtf8(extractFilePath(name, false));
+    else
+        stream = MemoryStream::create().detach();
+    setOutputStream(stream, true);
+}
+
+void FileLogger::writeLine(const String& line) {
+    if (!stream_) return;
+    if (stream_->size() == 0) stream_->writeAnsiText(texts::utf8ByteOrderMark);
+    stream_->writeAnsiText(utf16ToUtf8(line) + texts::logLineEnd);
+}
+
+void FileLogger::setOutputStream(Stream* stream, bool owned) {
+    if (stream != stream_) releaseOutput();
+    stream_ = stream;
+    owned_ = owned;
+}
+
+void FileLogger::releaseOutput() {
+    if (owned_) RefCountedObject::free(stream_);
+    stream_ = nullptr;
+}
+
+void FileLogger::teardown() {
+    releaseOutput();
+    LockedLogger::teardown();
+}
+
+String defaultLogFilePath() { return changeFileExt(exePath, texts::logFileExtension); }
+
+String stateLogFilePath() { return joinPath(utf8ToUtf16(stateFolder()), extractFileName(defaultLogFilePath())); }
+
+Stream* openLogFileStream(const String& name, bool append) {
+    Ref<FileStream> stream = FileStream::create();
+    try {
+        stream->open(name, host::GENERIC_READ | host::GENERIC_WRITE, host::FILE_SHARE_READ,
+                     append ? host::OPEN_ALWAYS : host::CREATE_ALWAYS);
+        if (append) stream->seek(stream->size());
+        // A file can open for writing and still refuse bytes (a full disk): probe with one.
+        const int64_t position = stream->position();
+        stream->writeByte(0x20);
+        stream->seek(position);
+        stream->setSize(position);
+    } catch (...) {
+        return nullptr;
+    }
+    return stream.detach();
 }
 
 void DebugOutputLogger::writeLine(const String& line) { debugOutput(line); }

@@ -80,6 +80,37 @@ private:
     CriticalSection* section_ = nullptr;
 };
 
+class Stream;
+
+// Writes each line at once as UTF-8 into its stream, the file starting with a byte-order mark.
+class FileLogger : public LockedLogger {
+public:
+    // An empty name is the default log file, put in the state folder when the executable's
+    // folder takes no file. A file that cannot be opened leaves the lines in memory.
+    FileLogger(const String& fileName, bool append);
+    void writeLine(const String& line) override;
+    // Releases the current stream first when the new one differs.
+    void setOutputStream(Stream* stream, bool owned);
+    // Frees the stream when owned, then forgets it.
+    virtual void releaseOutput();
+    Stream* outputStream() const { return stream_; }
+
+protected:
+    void teardown() override;
+
+private:
+    Stream* stream_ = nullptr;
+    bool owned_ = false;
+};
+
+// The executable's path with the log's extension.
+String defaultLogFilePath();
+// The log file in the state folder, for when the executable's folder takes no file.
+String stateLogFilePath();
+// A file stream open for reading and writing (sharing reading) at the end of the file with
+// append, else on an emptied file, after a write probe; null when the file takes no write.
+Stream* openLogFileStream(const String& name, bool append);
+
 class DebugOutputLogger : public Logger {
 public:
     void writeLine(const String& line) override;

@@ -13,6 +13,8 @@
 
 #include "foundation/assert.h"
 #include "foundation/fixed_texts.h"
+#include "foundation/logging.h"
+#include "foundation/utf16.h"
 
 namespace zt {
 
@@ -50,14 +52,14 @@ uint32_t unknownRelease(UnknownInterface* self) {
 }
 constexpr UnknownInterface::Table unknownTable{unknownQueryInterface, unknownAddRef, unknownRelease};
 
-std::string defaultLeakReportFolder() {
+} // namespace
+
+std::string stateFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
         return std::string(state) + "/zoetrope";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/zoetrope";
     return ".";
 }
-
-} // namespace
 
 void* RefCountedObject::operator new(std::size_t size) {
     void* memory = ::operator new(size);
@@ -243,14 +245,17 @@ std::string reportLeakedObjects() {
 }
 
 bool writeLeakReportFile(const std::string& text) {
-    std::string folder = leakReportFolder.empty() ? defaultLeakReportFolder() : leakReportFolder;
+    std::string folder = leakReportFolder.empty() ? stateFolder() : leakReportFolder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::ofstream file(folder + "/" + leakReportFileName, std::ios::binary | std::ios::trunc);
+    const std::string path = folder + "/" + leakReportFileName;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
     file << texts::leaks::header << text;
     file.close();
-    return !file.fail();
+    if (file.fail()) return false;
+    logText(texts::leaks::written + utf8ToUtf16(path));
+    return true;
 }
 
 void startObjectModule() {}

@@ -101,8 +101,12 @@ void untrackLiveObject(RefCountedObject* object);
 
 // When set, no leak report is made at exit.
 extern bool leakReportDisabled;
-// Where the leak report goes; the logging module points it beside the log file.
+// Where the leak report goes; the file logger points it beside the log file. Empty means the
+// state folder.
 extern std::string leakReportFolder;
+// The program's folder for files it keeps between runs: $XDG_STATE_HOME/zoetrope, else
+// ~/.local/state/zoetrope.
+std::string stateFolder();
 // Walks the live-object list and writes the report when anything is left; returns the text.
 std::string reportLeakedObjects();
 // Writes the report file into leakReportFolder; true only when everything succeeded.

@@ -12,7 +12,8 @@ namespace host {
 
 void OutputDebugStringW(const char16_t* text) {
     if (!text) return;
-    const std::string bytes = nativeName(text);
+    std::string bytes = nativeName(text);
+    if (bytes.empty() || bytes.back() != '\n') bytes += '\n';
     // One write per text keeps texts of concurrent callers whole.
     std::size_t done = 0;
     while (done < bytes.size()) {

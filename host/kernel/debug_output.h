@@ -1,6 +1,6 @@
 #pragma once
 // The debugger output channel. There is no debugger log to attach to here, so texts go to
-// standard error as they stand, without a line end of their own.
+// standard error, each as one entry on a line of its own, as a debugger lists them.
 
 namespace host {
 

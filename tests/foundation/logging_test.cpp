@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/file_system.h"
 #include "foundation/ref.h"
+#include "foundation/stream.h"
+#include "host/kernel/errors.h"
+#include "host/kernel/thread.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/temp_folder.h"
 
 namespace zt {
 namespace {
@@ -162,14 +171,14 @@ TEST(LoggerHolder, SetLoggerSwapsAndNullLeavesAPlainLogger) {
     setLogger(saved.detach());
 }
 
-TEST(DebugOutput, SendsTheTextAndAnOptionalNumberWithoutALineEnd) {
+TEST(DebugOutput, SendsTheTextAndAnOptionalNumberAsOneEntryEach) {
     ::testing::internal::CaptureStderr();
     debugOutput(u"count ", 5);
     debugOutput(u"|plain");
     debugOutput(u"|\u00E9");
     auto logger = makeRef<DebugOutputLogger>();
     logger->log(u"|line");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "count 5|plain|\xC3\xA9|line");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "count 5\n|plain\n|\xC3\xA9\n|line\n");
 }
 
 TEST(LogDateTime, FormatsDateThenTime) {
@@ -183,6 +192,159 @@ TEST(LogDateTime, FormatsDateThenTime) {
     t.wMilliseconds = 7;
     EXPECT_EQ(formatLogDateTime(t), u"2024-07-05 09:05:03.007");
     EXPECT_GE(msSinceLogStart(), 0);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+String wide(const std::string& text) { return String(text.begin(), text.end()); }
+
+// A file logger points the leak report beside its file; each test puts it back.
+class FileLogger : public ::testing::Test {
+protected:
+    void TearDown() override { leakReportFolder = saved_; }
+    test::TempFolder folder;
+
+private:
+    std::string saved_ = leakReportFolder;
+};
+
+TEST_F(FileLogger, NewFileStartsWithOneByteOrderMarkAndTakesUtf8Lines) {
+    const std::string path = folder.file("run.log");
+    {
+        auto logger = makeRef<zt::FileLogger>(wide(path), false);
+        logger->log(u"first");
+        logger->log(u"caf\u00E9");
+    }
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "first\n" "caf\xC3\xA9\n");
+    {
+        auto logger = makeRef<zt::FileLogger>(wide(path), true);
+        logger->log(u"appended");
+    }
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "first\n" "caf\xC3\xA9\n" "appended\n");
+    {
+        auto logger = makeRef<zt::FileLogger>(wide(path), false);
+        logger->log(u"fresh");
+    }
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "fresh\n");
+    EXPECT_EQ(leakReportFolder, folder.path());
+}
+
+TEST_F(FileLogger, BannersAndDecoratedLinesInTheFile) {
+    const std::string path = folder.file("run.log");
+    {
+        auto logger = makeRef<zt::FileLogger>(wide(path), false);
+        logger->setShowThreadId(true);
+        logger->setShowElapsedTime(true);
+        logger->writeStartBanner();
+        logger->log(u"work");
+        logger->writeEndBanner();
+    }
+    std::istringstream lines(fileText(path).substr(3));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[0], "");
+    EXPECT_EQ(got[1], got[4]);
+    EXPECT_EQ(got[2].find("Program: "), 0u);
+    EXPECT_EQ(got[3].find("Started: "), 0u);
+    // Banner lines carry no decoration; the line between them carries both.
+    char id[16];
+    std::snprintf(id, sizeof id, "#%04X ", host::GetCurrentThreadId());
+    EXPECT_EQ(got[5].find(id), 0u) << got[5];
+    const std::size_t plus = got[5].find(" +");
+    ASSERT_NE(plus, std::string::npos);
+    const std::size_t ms = got[5].find("ms work");
+    ASSERT_NE(ms, std::string::npos);
+    EXPECT_GT(ms, plus + 2);
+    EXPECT_EQ(got[6], "");
+    EXPECT_EQ(got[7], got[9]);
+    EXPECT_EQ(got[8].find("Ended: "), 0u);
+}
+
+TEST_F(FileLogger, OutputStreamNotOwnedOutlivesTheLogger) {
+    Ref<MemoryStream> memory = MemoryStream::create();
+    {
+        auto logger = makeRef<zt::FileLogger>(wide(folder.file("x.log")), false);
+        logger->setOutputStream(memory.get(), false);
+        logger->log(u"kept");
+    }
+    EXPECT_EQ(memory->size(), 3 + 5);
+}
+
+// The file system in memory, with the executable and the state folder where the test says.
+class FileLoggerOnMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedExePath_ = exePath;
+        savedLeakFolder_ = leakReportFolder;
+        if (const char* state = std::getenv("XDG_STATE_HOME")) savedState_ = state;
+        exePath = u"/opt/zoetrope/zoetrope";
+        setenv("XDG_STATE_HOME", "/state", 1);
+    }
+    void TearDown() override {
+        exePath = savedExePath_;
+        leakReportFolder = savedLeakFolder_;
+        if (savedState_.empty())
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME", savedState_.c_str(), 1);
+    }
+    // A default file logger's one line lands in file, and the leak report is pointed at folder.
+    void expectDefaultLogIn(const String& file, const std::string& folder) {
+        {
+            auto logger = makeRef<zt::FileLogger>(u"", false);
+            logger->log(u"x");
+        }
+        EXPECT_EQ(files.content(file), Bytes({0xEF, 0xBB, 0xBF, 'x', '\n'}));
+        EXPECT_EQ(leakReportFolder, folder);
+    }
+    test::MemoryFileSystem files;
+    test::MemoryFileSystem::Installation installed{files};
+
+private:
+    String savedExePath_;
+    std::string savedLeakFolder_;
+    std::string savedState_;
+};
+
+TEST_F(FileLoggerOnMemory, DefaultLogGoesBesideTheExecutable) {
+    files.addFolder(u"/opt/zoetrope");
+    expectDefaultLogIn(u"/opt/zoetrope/zoetrope.log", "/opt/zoetrope");
+}
+
+TEST_F(FileLoggerOnMemory, ExecutableFolderTakingNoFileSendsTheLogToTheStateFolder) {
+    files.addFile(u"/opt/zoetrope/zoetrope.log", {}, host::FILE_ATTRIBUTE_READONLY);
+    files.addFolder(u"/state");
+    expectDefaultLogIn(u"/state/zoetrope/zoetrope.log", "/state/zoetrope");
+}
+
+TEST_F(FileLoggerOnMemory, FileThatCannotBeOpenedLeavesAWorkingLoggerInMemory) {
+    files.injectFailure(test::MemoryFileSystem::Operation::open, host::ERROR_ACCESS_DENIED);
+    auto logger = makeRef<zt::FileLogger>(u"", false);
+    logger->log(u"nowhere");
+    ASSERT_NE(logger->outputStream(), nullptr);
+    EXPECT_EQ(logger->outputStream()->size(), 3 + 8);
+    EXPECT_FALSE(files.exists(u"/opt/zoetrope/zoetrope.log"));
+    EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+TEST_F(FileLoggerOnMemory, FullDiskAtTheProbeFallsBackAndLaterWriteErrorsReachTheCaller) {
+    files.addFolder(u"/opt/zoetrope");
+    files.setCapacity(0);
+    {
+        auto logger = makeRef<zt::FileLogger>(u"", false);
+        EXPECT_EQ(files.openHandleCount(), 0u);
+        logger->log(u"in memory");
+    }
+    files.setCapacity(8);
+    auto logger = makeRef<zt::FileLogger>(u"", false);
+    EXPECT_EQ(files.openHandleCount(), 1u);
+    EXPECT_THROW(logger->log(u"a line longer than the disk"), StreamWriteError);
 }
 
 } // namespace
