@@ -150,8 +150,37 @@ void buildTaps(std::vector<ResampleTap>& taps, int32_t dstCount, int32_t srcCoun
     if (srcCount > 1 && dstCount > 0) taps[dstCount - 1] = {static_cast<uint16_t>(srcCount - 2), 256};
 }
 
+#ifdef __SSE2__
+namespace {
+
+// lerpLanes on both words of a register, one word per 64-bit lane: the products are exact, and
+// adding 255 to a negative one before the shift makes it truncate toward zero.
+__m128i lerpLanes2(__m128i q, __m128i r, __m128i w, __m128i mask) {
+    __m128i qm = _mm_and_si128(q, mask), rm = _mm_and_si128(r, mask);
+    __m128i x = _mm_sub_epi64(_mm_mul_epu32(qm, w), _mm_mul_epu32(rm, w));
+    __m128i negative = _mm_shuffle_epi32(_mm_srai_epi32(x, 31), _MM_SHUFFLE(3, 3, 1, 1));
+    x = _mm_add_epi64(x, _mm_and_si128(negative, _mm_set_epi32(0, 255, 0, 255)));
+    return _mm_and_si128(_mm_add_epi32(_mm_srli_epi64(x, 8), rm), mask);
+}
+
+} // namespace
+#endif
+
 void packedRowLerp(uint8_t* out, const uint8_t* next, const uint8_t* row, int32_t count, int32_t weight) {
     int32_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mask = _mm_set_epi32(0, 0x00FF00FF, 0, 0x00FF00FF);
+    const __m128i w = _mm_set_epi32(0, weight, 0, weight);
+    for (; i + 8 <= count; i += 8) {
+        __m128i q = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + i)), zero);
+        __m128i r = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+        __m128i even = lerpLanes2(q, r, w, mask);
+        __m128i odd = _mm_slli_epi64(lerpLanes2(_mm_srli_epi64(q, 8), _mm_srli_epi64(r, 8), w, mask), 8);
+        __m128i v = _mm_shuffle_epi32(_mm_or_si128(even, odd), _MM_SHUFFLE(2, 0, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         uint32_t q = load32(next + i), r = load32(row + i);
         uint32_t even = lerpLanes(q, r, weight, 0x00FF00FF);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/imaging/picture_fixtures.h"
 #include "tests/support/test_main.h"
 
@@ -126,6 +128,35 @@ TEST(PackedRowLerp, WordsBlendTwoLanesPerProductTailBytesOneByOne) {
     };
     for (const auto& [w, expected] : cases) {
         SCOPED_TRACE(w);
+        Bytes out(row.size());
+        packedRowLerp(out.data(), next.data(), row.data(), static_cast<int32_t>(row.size()), w);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// Long rows go through the wide path; each word must still follow the packed rule as written.
+TEST(PackedRowLerp, WideRowsFollowThePackedRule) {
+    auto lanes = [](uint32_t q, uint32_t r, int64_t w, uint32_t mask) {
+        int64_t diff = static_cast<int64_t>(q & mask) - static_cast<int64_t>(r & mask);
+        return static_cast<uint32_t>(w * diff / 256 + (r & mask)) & mask;
+    };
+    Bytes row(37), next(37);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        row[i] = static_cast<uint8_t>(i * 71 + 5);
+        next[i] = static_cast<uint8_t>(i * 29 + 200);
+    }
+    for (int32_t w : {0, 1, 77, 128, 200, 255, 256}) {
+        SCOPED_TRACE(w);
+        Bytes expected(row.size());
+        std::size_t i = 0;
+        for (; i + 4 <= row.size(); i += 4) {
+            uint32_t q, r;
+            std::memcpy(&q, &next[i], 4);
+            std::memcpy(&r, &row[i], 4);
+            uint32_t v = lanes(q, r, w, 0x00FF00FF) | lanes(q >> 8, r >> 8, w, 0x00FF00FF) << 8;
+            std::memcpy(&expected[i], &v, 4);
+        }
+        for (; i < row.size(); ++i) expected[i] = static_cast<uint8_t>(row[i] + w * (next[i] - row[i]) / 256);
         Bytes out(row.size());
         packedRowLerp(out.data(), next.data(), row.data(), static_cast<int32_t>(row.size()), w);
         EXPECT_EQ(out, expected);
