@@ -26,4 +26,13 @@ inline constexpr const char16_t* logSelfPrefix = u"GIF: a code table entry is it
 inline constexpr const char16_t* logSubBlockCut = u"GIF: image data sub-block cut short by the end of the file";
 inline constexpr const char16_t* logCodeAfterEnd = u"GIF: image code asked for after the last data sub-block";
 
+// A delay of 0 in a frame's graphic control counts as this many milliseconds.
+inline constexpr int32_t zeroDelayMilliseconds = 50;
+// Between the frame delays of a strip's timing text.
+inline constexpr const char* delaySeparator = ",";
+// The loader's registrations: two for the first frame, one for the strip of all frames.
+inline constexpr const char16_t* firstFramePattern = u"*.gif";
+inline constexpr const char16_t* firstFrameAliasPattern = u"*.giff";
+inline constexpr const char16_t* stripPattern = u"*.gifstrip";
+
 } // namespace zt::gifTexts

@@ -5,6 +5,7 @@
 #include "imaging/color_profile.h"
 #include "imaging/composite.h"
 #include "imaging/dib_section.h"
+#include "imaging/gif_loader.h"
 #include "imaging/image_loader.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
@@ -28,6 +29,7 @@ const ModuleList& imagingModules() {
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
         {"png loader", startPngLoaderModule, nullptr},
+        {"gif loader", registerGifLoaders, nullptr},
         {"resampling", startResampleModule, stopResampleModule},
         {"compositing", nullptr, stopCompositeModule},
     };

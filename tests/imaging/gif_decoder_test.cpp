@@ -12,18 +12,12 @@ namespace zt {
 namespace {
 
 using test::emittedCodes;
+using test::memoryStreamOf;
 using test::GifBuilder;
 using test::GifFrame;
 using test::opaqueColors;
 
 const std::vector<Color> fourColors = opaqueColors({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-
-Ref<MemoryStream> streamOf(const Bytes& bytes) {
-    auto stream = MemoryStream::create();
-    stream->writeFrom(bytes.data(), static_cast<int32_t>(bytes.size()) - 1, static_cast<int32_t>(bytes.size()));
-    stream->seek(0);
-    return stream;
-}
 
 GifFrame frame(int width, int height, Bytes indices, int left = 0, int top = 0) {
     GifFrame f;
@@ -51,7 +45,7 @@ struct Loaded {
 
 Loaded load(const Bytes& bytes) {
     Loaded l;
-    l.stream = streamOf(bytes);
+    l.stream = memoryStreamOf(bytes);
     l.decoder->load(*l.stream, l.picture);
     return l;
 }
@@ -61,14 +55,14 @@ TEST(GifDecoder, OpenTestReadsTheHeaderAtThePosition) {
     const Bytes old = GifBuilder().header(1, 1, {}, 0, "87a").trailer().bytes();
     const Bytes other = GifBuilder().header(1, 1, {}, 0, "88a").trailer().bytes();
     auto decoder = GifDecoder::create();
-    EXPECT_TRUE(decoder->isGifStream(*streamOf(gif)));
-    EXPECT_TRUE(decoder->isGifStream(*streamOf(old)));
-    EXPECT_FALSE(decoder->isGifStream(*streamOf(other)));
-    EXPECT_FALSE(decoder->isGifStream(*streamOf(Bytes(gif.begin(), gif.begin() + 12))));
+    EXPECT_TRUE(decoder->isGifStream(*memoryStreamOf(gif)));
+    EXPECT_TRUE(decoder->isGifStream(*memoryStreamOf(old)));
+    EXPECT_FALSE(decoder->isGifStream(*memoryStreamOf(other)));
+    EXPECT_FALSE(decoder->isGifStream(*memoryStreamOf(Bytes(gif.begin(), gif.begin() + 12))));
 
     Bytes shifted{0xAA};
     shifted.insert(shifted.end(), gif.begin(), gif.end());
-    auto stream = streamOf(shifted);
+    auto stream = memoryStreamOf(shifted);
     EXPECT_FALSE(decoder->isGifStream(*stream));
     stream->seek(1);
     EXPECT_TRUE(decoder->isGifStream(*stream));
@@ -78,7 +72,7 @@ TEST(GifDecoder, OpenTestReadsTheHeaderAtThePosition) {
 TEST(GifDecoder, LoadsTheFirstFrameAtItsDescriptorSize) {
     // A 5 x 4 screen with a 3 x 2 frame at (1, 1): the picture is the frame alone.
     const Bytes gif = GifBuilder().header(5, 4, fourColors).image(frame(3, 2, {0, 1, 2, 3, 2, 1}, 1, 1)).trailer().bytes();
-    auto stream = streamOf(gif);
+    auto stream = memoryStreamOf(gif);
     stream->seek(7);
     Ref<Bitmap> picture;
     auto decoder = GifDecoder::create();
@@ -340,7 +334,7 @@ TEST(GifDecoder, HostileStructure) {
 
 TEST(GifDecoder, DecodingWithoutAHeaderIsAnAssertion) {
     auto decoder = GifDecoder::create();
-    auto stream = streamOf(GifBuilder().image(frame(1, 1, {0})).bytes());
+    auto stream = memoryStreamOf(GifBuilder().image(frame(1, 1, {0})).bytes());
     Ref<Bitmap> picture;
     EXPECT_ASSERTION(decoder->decodeNextFrame(*stream, picture), "header");
 }
@@ -367,7 +361,7 @@ TEST(GifDecoder, ProgressStagesAndCancelling) {
         auto decoder = GifDecoder::create();
         decoder->setProgress(callback, &record);
         Ref<Bitmap> picture;
-        decoder->load(*streamOf(gif), picture);
+        decoder->load(*memoryStreamOf(gif), picture);
         EXPECT_EQ(bool(picture), stop == -1);
         const std::vector<int> expected = stop == -1 ? std::vector<int>{0, 1, 2} : std::vector<int>(stop + 1);
         EXPECT_EQ(record.stages.size(), expected.size());

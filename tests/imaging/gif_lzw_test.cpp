@@ -14,16 +14,10 @@ namespace zt {
 namespace {
 
 using test::emittedCodes;
+using test::memoryStreamOf;
 using test::lzwImageData;
 using test::LzwOptions;
 using Result = GifLzwReader::Result;
-
-Ref<MemoryStream> streamOf(const Bytes& bytes) {
-    auto stream = MemoryStream::create();
-    stream->writeFrom(bytes.data(), static_cast<int32_t>(bytes.size()) - 1, static_cast<int32_t>(bytes.size()));
-    stream->seek(0);
-    return stream;
-}
 
 struct Decoded {
     Result result;
@@ -33,7 +27,7 @@ struct Decoded {
 
 // Decodes count indices from image data that starts with its minimum code size byte.
 Decoded decode(const Bytes& data, int64_t count) {
-    auto stream = streamOf(data);
+    auto stream = memoryStreamOf(data);
     auto reader = std::make_unique<GifLzwReader>();
     reader->begin(stream->readByte());
     Bytes indices(count + GifLzwReader::writeSlack);
@@ -240,7 +234,7 @@ TEST(GifLzwReader, ReadsNoFurtherThanTheLastNeededCode) {
     EXPECT_EQ(half.result, Result::complete);
     EXPECT_LT(half.position, static_cast<int64_t>(data.size()) - 41);
 
-    auto stream = streamOf(data);
+    auto stream = memoryStreamOf(data);
     auto reader = std::make_unique<GifLzwReader>();
     reader->begin(stream->readByte());
     Bytes out(1000 + GifLzwReader::writeSlack);

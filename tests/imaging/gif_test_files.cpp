@@ -210,6 +210,14 @@ void GifBuilder::table(const std::vector<Color>& colors) {
     }
 }
 
+Ref<MemoryStream> memoryStreamOf(const Bytes& bytes) {
+    auto stream = MemoryStream::create();
+    if (!bytes.empty())
+        stream->writeFrom(bytes.data(), static_cast<int32_t>(bytes.size()) - 1, static_cast<int32_t>(bytes.size()));
+    stream->seek(0);
+    return stream;
+}
+
 std::vector<Color> opaqueColors(std::initializer_list<uint32_t> rgb) {
     std::vector<Color> colors;
     for (uint32_t c : rgb) colors.push_back(0xFF000000 | c);

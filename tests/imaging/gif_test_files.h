@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/color.h"
+#include "foundation/stream.h"
 #include "foundation/types.h"
 
 namespace zt::test {
@@ -68,6 +69,9 @@ private:
     void table(const std::vector<Color>& colors);
     Bytes bytes_;
 };
+
+// A memory stream holding the bytes, positioned at 0.
+Ref<MemoryStream> memoryStreamOf(const Bytes& bytes);
 
 // Colours as a GIF table holds them: red, green, blue, opaque.
 std::vector<Color> opaqueColors(std::initializer_list<uint32_t> rgb);
