@@ -38,7 +38,7 @@ void composeGifStrip(Bitmap& strip, int32_t slotWidth, int32_t slotHeight, const
         // A frame reaching past its slot is cut there, so that it does not paint the next one.
         const Rect dest{slot + record->left, record->top, slot + std::min<int32_t>(record->left + record->width, slotWidth),
                         std::min<int32_t>(record->top + record->height, slotHeight)};
-        if (!dest.isEmpty()) strip.copyFrom(dest, record->picture.get(), 0, 0);
+        if (record->picture) strip.copyFrom(dest, record->picture.get(), 0, 0);
         for (int32_t y = 0; y < slotHeight; ++y) {
             uint32_t* row = strip.row32(y);
             switch (disposal) {
@@ -68,6 +68,18 @@ void composeGifStrip(Bitmap& strip, int32_t slotWidth, int32_t slotHeight, const
         if (disposal == 1) lastKept = i;
         if (disposal == 3) restorePoint = lastKept;
     }
+}
+
+// The part of a frame's picture that its slot shows: the rest is never drawn, so it is not held
+// while the strip waits for the later frames. Null when nothing of the frame is in the slot.
+Ref<Bitmap> visiblePart(Ref<Bitmap> picture, int32_t left, int32_t top, int32_t slotWidth, int32_t slotHeight) {
+    const int32_t w = std::min(picture->width(), slotWidth - left);
+    const int32_t h = std::min(picture->height(), slotHeight - top);
+    if (w < 1 || h < 1) return nullptr;
+    if (w == picture->width() && h == picture->height()) return picture;
+    Ref<Bitmap> part = Bitmap::create(w, h, bgra32Format);
+    part->copyFrom({0, 0, w, h}, picture.get(), 0, 0);
+    return part;
 }
 
 } // namespace
@@ -115,13 +127,15 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool, const So
         if (!pictureSizeAllowed(w, h)) return nullptr;
         auto frames = Ref<ObjectList>::adopt(new ObjectList);
         FrameListGuard guard{*frames};
-        int32_t total = 0;
+        // Summed wide: 65 535 frames of the longest delay pass the 32-bit range.
+        int64_t total = 0;
         Utf8Builder delays;
         for (;;) {
             const int32_t d = gifFrameDelay(*decoder);
             total += d;
             if (delays.length() > 0) delays.append(gifTexts::delaySeparator);
             delays.insertInt(-1, d);
+            first = visiblePart(std::move(first), decoder->frameLeft(), decoder->frameTop(), w, h);
             frames->add(GifFrameRecord::create(*decoder, std::move(first)).detach());
             try {
                 decoder->decodeNextFrame(*stream, first);
@@ -142,8 +156,8 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool, const So
         info->rowCount = 1;
         info->frameWidth = w;
         info->frameHeight = h;
-        info->totalDuration = total;
-        info->averageDelay = total / n;
+        info->totalDuration = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+        info->averageDelay = static_cast<int32_t>(total / n);
         info->delays = delays.finish();
         info->loopCount = decoder->loopCount();
     }

@@ -29,7 +29,8 @@ public:
     uint16_t delay = 0;
     uint8_t transparentIndex = 0;
     uint8_t terminator = 0;
-    // Held until the frame's slot of the strip is composed.
+    // The part of the frame inside its slot, held until the slot is composed; null when the
+    // frame lies outside the slot.
     Ref<Bitmap> picture;
 
     int32_t disposalMethod() const { return graphicControlFlags >> 2 & 7; }
@@ -52,7 +53,7 @@ public:
     // Each frame's slot: the logical screen size.
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
-    // Milliseconds.
+    // Milliseconds; a sum beyond the 32-bit range stays at its largest value.
     int32_t totalDuration = 0;
     int32_t averageDelay = 0;
     // Each frame's delay in milliseconds as decimal text, in frame order, separated.

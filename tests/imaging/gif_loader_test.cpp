@@ -163,16 +163,40 @@ TEST(GifLoader, ClearedRectangleEndsAtItsEdges) {
         }
 }
 
+// Two frames on a small screen; frame 0 has the given disposal.
+Strip twoFrames(int width, int height, int disposal, const GifFrame& frame0, const GifFrame& frame1) {
+    return loadStrip(animation(width, height)
+                         .graphicControl(disposal, 1, 3)
+                         .image(frame0)
+                         .graphicControl(1, 1, 3)
+                         .image(frame1)
+                         .trailer()
+                         .bytes());
+}
+
+TEST(GifLoader, FrameOutsideItsSlotLeavesItToTheDisposal) {
+    // Frame 1 lies right of the 4 x 1 screen: slot 1 is what frame 0's disposal keeps.
+    Strip s = twoFrames(4, 1, 1, filled(0, 0, 4, 1, 1), filled(10, 0, 300, 1, 2));
+    ASSERT_TRUE(s.info);
+    ASSERT_EQ(s.info->frameCount, 2);
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(s.picture->row32(0)[x], green) << x;
+}
+
+TEST(GifLoader, LongestDelaysStayInRange) {
+    // 3 500 frames of 655.35 s each pass 2^31 ms together.
+    GifBuilder b = animation(1, 1);
+    for (int i = 0; i < 3500; ++i) b.graphicControl(1, 0xFFFF).image(filled(0, 0, 1, 1, 1));
+    Strip s = loadStrip(b.trailer().bytes());
+    ASSERT_TRUE(s.info);
+    EXPECT_EQ(s.info->frameCount, 3500);
+    EXPECT_EQ(s.info->totalDuration, INT32_MAX);
+    EXPECT_EQ(s.info->averageDelay, 655350);
+}
+
 TEST(GifLoader, FrameIsClippedToItsSlot) {
     // Frame 0 (cleared after it) reaches 3 columns past its 4-column slot and 2 rows below the
     // screen; frame 1 is one transparent pixel.
-    Strip s = loadStrip(animation(4, 2)
-                            .graphicControl(2, 1, 3)
-                            .image(filled(2, 0, 5, 4, 1))
-                            .graphicControl(2, 1, 3)
-                            .image(filled(0, 0, 1, 1, 3))
-                            .trailer()
-                            .bytes());
+    Strip s = twoFrames(4, 2, 2, filled(2, 0, 5, 4, 1), filled(0, 0, 1, 1, 3));
     ASSERT_TRUE(s.info);
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(s.picture->row32(y)[1], transparentColor);
