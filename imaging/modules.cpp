@@ -7,6 +7,7 @@
 #include "imaging/dib_section.h"
 #include "imaging/gif_loader.h"
 #include "imaging/image_loader.h"
+#include "imaging/jpeg_loader.h"
 #include "imaging/pixel_format.h"
 #include "imaging/png_chunks.h"
 #include "imaging/png_loader.h"
@@ -28,6 +29,7 @@ const ModuleList& imagingModules() {
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
+        {"jpeg loader", startJpegLoaderModule, nullptr},
         {"png loader", startPngLoaderModule, nullptr},
         {"gif loader", registerGifLoaders, nullptr},
         {"resampling", startResampleModule, stopResampleModule},

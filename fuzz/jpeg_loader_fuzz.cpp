@@ -1,0 +1,44 @@
+// JPEG files from anywhere: loading, the profile scan and decoding every direct level must fail
+// cleanly on any bytes (a declined file leaves the stream where it was), never crash or read out
+// of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/modules.h"
+#include "foundation/stream.h"
+#include "imaging/jpeg_loader.h"
+#include "imaging/modules.h"
+
+namespace {
+
+// Pictures up to the cap are legal but take a long time each; the fuzzer looks at small ones.
+constexpr int64_t maxFuzzPixels = int64_t(1) << 22;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zt::ModuleRegistry::global().add(zt::foundationModules());
+    zt::ModuleRegistry::global().add(zt::imagingModules());
+    zt::ModuleRegistry::global().startAll();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1 << 20)) return 0;
+    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
+    stream->writeFrom(data, static_cast<int32_t>(size), static_cast<int32_t>(size));
+    stream->seek(0);
+    zt::Ref<zt::ImageSource> source = zt::loadJpegImage(stream.get(), u"fuzz.jpg", false, {});
+    if (!source) {
+        if (stream->position() != 0) std::abort();
+        return 0;
+    }
+    if (int64_t(source->info().width) * source->info().height > maxFuzzPixels) return 0;
+    // Progressive passes and 8-bit output take their own paths through libjpeg.
+    auto* jpeg = static_cast<zt::JpegImageSource*>(source.get())->image();
+    jpeg->settings().progressiveDisplay = data[size - 1] & 1;
+    jpeg->settings().pixelFormat = (data[size - 1] >> 1) & 1;
+    for (int32_t level = 0; level <= 3; ++level) source->level(level, nullptr, nullptr);
+    return 0;
+}
