@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 
 #include "foundation/modules.h"
 #include "foundation/stream.h"
@@ -39,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* jpeg = static_cast<zt::JpegImageSource*>(source.get())->image();
     jpeg->settings().progressiveDisplay = data[size - 1] & 1;
     jpeg->settings().pixelFormat = (data[size - 1] >> 1) & 1;
-    for (int32_t level = 0; level <= 3; ++level) source->level(level, nullptr, nullptr);
+    // A level libjpeg cannot decode is reported by the level cache as an exception.
+    for (int32_t level = 0; level <= 3; ++level) {
+        try {
+            source->level(level, nullptr, nullptr);
+        } catch (const std::exception&) {
+        }
+    }
     return 0;
 }

@@ -141,6 +141,13 @@ TEST(JpegLoader, AcceptsATruncatedFileWithAnIntactHeader) {
     EXPECT_EQ(picture->height(), 64);
 }
 
+TEST(JpegLoader, AFullSizeLibjpegCannotDecodeIsReportedByTheLevelCache) {
+    // The header reads, but libjpeg has no conversion from CMYK to BGR.
+    Ref<ImageSource> source = loadBytes(jpegFile(makeJpegPicture(16, 16, 4)));
+    ASSERT_TRUE(source);
+    EXPECT_THROW(source->level(0, nullptr, nullptr), AssertionFailure);
+}
+
 TEST(JpegLoader, ReadsTheProfileFromTheStartPosition) {
     Bytes profile(70000);
     for (std::size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<uint8_t>(i * 7);
