@@ -8,6 +8,7 @@
 #include <new>
 
 #include "foundation/assert.h"
+#include "foundation/helpers.h"
 #include "foundation/text_hash.h"
 #include "foundation/utf16.h"
 
@@ -288,6 +289,8 @@ Utf8Text toUtf8Text(const String& text, int32_t start, int32_t count) {
     return b.finish();
 }
 
+Utf8Text guidToUtf8Text(const Guid& guid) { return toUtf8Text(guidToString(guid)); }
+
 Utf8Text assignUtf8Bytes(Bytes&& bytes) {
     Utf8Text text = Utf8Text::fromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     Bytes().swap(bytes);
@@ -395,6 +398,8 @@ std::string formatFloatText(double value, int fractionDigits) {
 int32_t Utf8Builder::insertFloat(int32_t pos, double value, int fractionDigits) {
     return insertBytes(pos, formatFloatText(value, fractionDigits));
 }
+
+int32_t Utf8Builder::insertGuid(int32_t pos, const Guid& guid) { return insertString(pos, guidToString(guid)); }
 
 Utf8Text Utf8Builder::finish() {
     if (!buffer_ || length_ == 0) {

@@ -11,6 +11,8 @@
 
 namespace zt {
 
+struct Guid;
+
 class Utf8Text {
 public:
     static constexpr int32_t wholeText = std::numeric_limits<int32_t>::max();
@@ -80,6 +82,8 @@ extern const Utf8Text emptyUtf8Text;
 Utf8Text toUtf8Text(const String& text, int32_t start = 1, int32_t count = Utf8Text::wholeText);
 // The text shares nothing with the caller's bytes: they are taken over.
 Utf8Text assignUtf8Bytes(Bytes&& bytes);
+// The braced 38-character text of the GUID.
+Utf8Text guidToUtf8Text(const Guid& guid);
 
 // Grows by doubling from at least 16 bytes and hands its array to the result on finish.
 class Utf8Builder {
@@ -100,6 +104,7 @@ public:
     int32_t insertInt(int32_t pos, int32_t value);
     int32_t insertInt64(int32_t pos, int64_t value);
     int32_t insertFloat(int32_t pos, double value, int fractionDigits);
+    int32_t insertGuid(int32_t pos, const Guid& guid);
     void append(std::string_view bytes) { insertBytes(-1, bytes); }
     // The bytes written, trimmed; the builder is empty afterwards.
     Utf8Text finish();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/helpers.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -125,6 +126,17 @@ TEST(Utf8TextLines, EndingsAreCrLfLfCrOrSingle) {
     EXPECT_FALSE(lineLengthAt(text, text.length(), length));
     int32_t mid = 0, midLength = 0;
     EXPECT_ASSERTION(nextLine(text, mid, midLength), "line ending");
+}
+
+TEST(Utf8Text, GuidsAsText) {
+    Guid guid{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+    Utf8Text text = guidToUtf8Text(guid);
+    EXPECT_EQ(text.length(), 38);
+    EXPECT_EQ(text.toString(), guidToString(guid));
+    Utf8Builder b;
+    b.append("id=");
+    b.insertGuid(-1, guid);
+    EXPECT_EQ(b.finish().view().substr(3), text.view());
 }
 
 TEST(FormatIntInto, WritesNothingWhenItDoesNotFit) {
