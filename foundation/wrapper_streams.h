@@ -57,6 +57,7 @@ public:
     // With a handler the chunk size is clamped to 256..1 MiB; without one it is 32 KiB.
     void setProgressHandler(StreamProgress handler, int32_t chunkSize);
     int32_t chunkSize() const { return chunkSize_; }
+    const StreamProgress& progressHandler() const { return progress_; }
 
     int64_t position() override { return source_.stream->position() - start_; }
     // Raises StreamError outside 0..length.

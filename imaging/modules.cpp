@@ -1,9 +1,11 @@
 #include "imaging/modules.h"
 
 #include "imaging/bitmap.h"
+#include "imaging/bmp_loader.h"
 #include "imaging/color_management.h"
 #include "imaging/color_profile.h"
 #include "imaging/composite.h"
+#include "imaging/container_loader.h"
 #include "imaging/dib_section.h"
 #include "imaging/gif_loader.h"
 #include "imaging/image_loader.h"
@@ -26,6 +28,9 @@ const ModuleList& imagingModules() {
         {"dib images", startDibModule, stopDibModule},
         {"image loaders", nullptr, stopImageLoaderModule},
         {"picture operations", startPictureOperationModule, stopPictureOperationModule},
+        // The registry asks its loaders in this order: the container first, then BMP.
+        {"container loader", startContainerLoaderModule, nullptr},
+        {"bmp loader", startBmpLoaderModule, nullptr},
         {"colour profiles", startColorProfileModule, stopColorProfileModule},
         {"colour engine", startColorEngineModule, stopColorEngineModule},
         {"png chunks", startPngChunkModule, stopPngChunkModule},
