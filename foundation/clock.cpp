@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/fixed_texts.h"
+#include "foundation/helpers.h"
 #include "host/kernel/thread.h"
 
 namespace zt {
@@ -32,14 +33,6 @@ std::size_t runEnd(const String& text, std::size_t from, Char upper) {
     const Char lower = static_cast<Char>(upper + 32);
     while (from < text.size() && (text[from] == upper || text[from] == lower)) ++from;
     return from;
-}
-
-// The decimal text, with pad characters in front up to width; longer texts stay whole.
-String paddedDecimal(uint32_t value, int32_t width, Char pad) {
-    String digits;
-    for (const char c : std::to_string(value)) digits += static_cast<Char>(c);
-    if (digits.size() < static_cast<std::size_t>(width)) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), pad);
-    return digits;
 }
 
 Char upperAscii(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
@@ -131,7 +124,7 @@ String formatTime(const SystemTime& time, uint32_t fields) {
         if (!(fields & f.flag)) continue;
         if (!first) text += f.separator;
         first = false;
-        text += paddedDecimal(f.value, f.digits, texts::timeFieldPad);
+        text += intToStrPadded(f.value, f.digits, texts::timeFieldPad);
     }
     return text;
 }

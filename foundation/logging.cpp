@@ -1,12 +1,12 @@
 #include "foundation/logging.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "foundation/file_stream.h"
 #include "foundation/file_system.h"
 #include "foundation/fixed_texts.h"
+#include "foundation/helpers.h"
 #include "foundation/paths.h"
 #include "foundation/utf16.h"
 #include "host/kernel/debug_output.h"
@@ -24,29 +24,6 @@ SystemTime logStartTime{};
 int64_t logStartTick = 0;
 
 String decimal(int64_t value) { return utf8ToUtf16(std::to_string(value)); }
-
-// Hexadecimal digits of value, at least minDigits of them.
-String hexDigits(uint32_t value, int32_t minDigits) {
-    String digits;
-    do {
-        digits.insert(digits.begin(), u"0123456789ABCDEF"[value & 15]);
-        value >>= 4;
-    } while (value != 0);
-    if (digits.size() < static_cast<std::size_t>(minDigits)) digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), u'0');
-    return digits;
-}
-
-// Fixed-point text with 16 decimals, trailing zeros (and a bare point) removed.
-String floatText(double value) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.16f", value);
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') text.pop_back();
-    }
-    return utf8ToUtf16(text);
-}
 
 String joined(const String& prefix, const std::vector<String>& items, const String& suffix) {
     String text = prefix;
@@ -70,7 +47,7 @@ void Logger::log(const String& text) {
     }
     String decoration;
     if (decorations_.threadId && logThreadIdSource)
-        decoration += texts::logThreadIdOpen + hexDigits(logThreadIdSource(), 4) + texts::logDateTimeSeparator;
+        decoration += texts::logThreadIdOpen + intToHex(logThreadIdSource(), 4) + texts::logDateTimeSeparator;
     if (decorations_.elapsedTime)
         decoration += texts::logElapsedOpen + decimal(msSinceLogStart()) + texts::logElapsedClose;
     lineOutput_(prefix_ + decoration + text);
@@ -79,12 +56,12 @@ void Logger::log(const String& text) {
 void Logger::logInt(const String& prefix, int32_t value, const String& suffix) { log(prefix + decimal(value) + suffix); }
 
 void Logger::logFloat(const String& prefix, double value, const String& suffix) {
-    log(prefix + floatText(value) + suffix);
+    log(prefix + floatToStr(value, 16) + suffix);
 }
 
 void Logger::logFloats(const String& prefix, const std::vector<double>& values, const String& suffix) {
     std::vector<String> items;
-    for (double v : values) items.push_back(floatText(v));
+    for (double v : values) items.push_back(floatToStr(v, 16));
     log(joined(prefix, items, suffix));
 }
 
