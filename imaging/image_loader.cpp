@@ -94,13 +94,14 @@ Ref<ImageHandle> loadImage(Stream* stream, const String& name, bool ownsStream) 
 }
 
 Ref<ImageHandle> loadImageFromFile(const String& path) {
+    // The stream stays this function's: a source that reads it later holds a reference of its own.
     Ref<Stream> stream = openReadStreamHook(path);
-    return stream ? loadImage(stream.get(), path, true) : nullptr;
+    return stream ? loadImage(stream.get(), path, false) : nullptr;
 }
 
 Ref<ImageHandle> loadImageFromMemory(const Bytes& bytes, const String& name) {
     Ref<StringStream> stream = StringStream::create(AnsiString(bytes.begin(), bytes.end()));
-    return loadImage(stream.get(), name, true);
+    return loadImage(stream.get(), name, false);
 }
 
 void stopImageLoaderModule() { registry().clear(); }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "imaging/image_loader.h"
 #include "imaging/png_picture.h"
 #include "imaging/row_image.h"
+#include "foundation/utf16.h"
 #include "tests/imaging/png_test_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace zt {
 namespace {
@@ -137,6 +141,29 @@ TEST(PngLoader, ProfileReaderIsRegistered) {
     EXPECT_TRUE(found);
     auto none = test::memoryStream(Bytes(10, 0));
     EXPECT_FALSE(readPngProfile(none.get(), u"x"));
+}
+
+} // namespace
+} // namespace zt
+
+namespace zt {
+namespace {
+
+// Loading through the registry's callers, which keep their own reference to the stream while a
+// loader that accepts may hold another: run under the sanitizer, a double free shows here.
+TEST(PngThroughTheRegistry, FromMemoryAndFromFile) {
+    Bytes bytes = test::pngFile(test::makePngPicture(3, 2, 2, 8));
+    Ref<ImageHandle> fromMemory = loadImageFromMemory(bytes, u"m.png");
+    ASSERT_TRUE(fromMemory);
+    EXPECT_EQ(fromMemory->info().width, 3);
+    test::TempFolder folder;
+    {
+        std::ofstream(folder.file("f.png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Ref<ImageHandle> fromFile = loadImageFromFile(fromAnsiString(folder.file("f.png")));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->info().height, 2);
 }
 
 } // namespace
