@@ -1,0 +1,1 @@
+target_link_libraries(bmp_bench PRIVATE imaging)

@@ -1,0 +1,61 @@
+// BMP files and icon images from anywhere: both decoders and loader B must fail cleanly on any
+// bytes, never crash or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/modules.h"
+#include "foundation/stream.h"
+#include "imaging/bmp_decoder.h"
+#include "imaging/bmp_loader.h"
+#include "imaging/modules.h"
+
+namespace {
+
+// Pictures up to the cap are legal but would take a gigabyte each; the fuzzer looks at small ones.
+constexpr int64_t maxFuzzPixels = int64_t(1) << 22;
+
+// The pixel count an info header at `at` declares; 0 when the bytes do not reach it.
+int64_t declaredPixels(const uint8_t* data, size_t size, size_t at) {
+    if (size < at + 12) return 0;
+    const auto field = [data](size_t i) {
+        return int32_t(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+                       uint32_t(data[i + 3]) << 24);
+    };
+    return std::abs(int64_t(field(at + 4))) * std::abs(int64_t(field(at + 8)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zt::ModuleRegistry::global().add(zt::foundationModules());
+    zt::ModuleRegistry::global().add(zt::imagingModules());
+    zt::ModuleRegistry::global().startAll();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > (1 << 20)) return 0;
+    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
+    stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
+    if (declaredPixels(data, size, 14) <= maxFuzzPixels) {
+        try {
+            stream->seek(0);
+            zt::decodeBmpFile(*stream, false);
+        } catch (const std::exception&) {
+            // A palette or masks cut short raise a read error; that is the expected outcome.
+        }
+        stream->seek(0);
+        if (zt::Ref<zt::ImageSource> source = zt::loadBmpImage(stream.get(), u"f.bmp", false, {}))
+            source->level(1, nullptr, nullptr);
+    }
+    if (declaredPixels(data, size, 0) <= maxFuzzPixels) {
+        try {
+            stream->seek(0);
+            zt::decodeIconDib(*stream);
+        } catch (const std::exception&) {
+            // As above.
+        }
+    }
+    return 0;
+}
