@@ -77,8 +77,7 @@ const std::vector<uint8_t>& animation() {
 
 // The compositing both sides share: opaque pixels of the frame land on the canvas, transparent
 // ones leave what the previous frames put there.
-template <typename RowOf>
-void compose(std::vector<uint32_t>& canvas, RowOf rowOf, int left, int top, int w, int h) {
+template <typename RowOf> void compose(std::vector<uint32_t>& canvas, RowOf rowOf, int left, int top, int w, int h) {
     for (int y = 0; y < h && top + y < height; ++y) {
         const uint32_t* source = rowOf(y);
         uint32_t* dest = canvas.data() + static_cast<std::size_t>(top + y) * width + left;
@@ -99,8 +98,9 @@ void ourDecoder(benchmark::State& state) {
         decoder->load(*stream, picture);
         int frames = 0;
         do {
-            compose(canvas, [&](int y) { return picture->row32(y); }, decoder->frameLeft(), decoder->frameTop(),
-                    picture->width(), picture->height());
+            compose(
+                canvas, [&](int y) { return picture->row32(y); }, decoder->frameLeft(), decoder->frameTop(),
+                picture->width(), picture->height());
             ++frames;
         } while (decoder->decodeNextFrame(*stream, picture));
         if (frames != frameCount) state.SkipWithError("wrong frame count");
@@ -148,8 +148,9 @@ void giflibDecoder(benchmark::State& state) {
             if (gcb.TransparentColor >= 0) palette[gcb.TransparentColor] &= 0x00FFFFFF;
             frame.resize(static_cast<std::size_t>(d.Width) * d.Height);
             for (std::size_t k = 0; k < frame.size(); ++k) frame[k] = palette[image.RasterBits[k]];
-            compose(canvas, [&](int y) { return frame.data() + static_cast<std::size_t>(y) * d.Width; }, d.Left,
-                    d.Top, d.Width, d.Height);
+            compose(
+                canvas, [&](int y) { return frame.data() + static_cast<std::size_t>(y) * d.Width; }, d.Left, d.Top,
+                d.Width, d.Height);
         }
         if (gif->ImageCount != frameCount) state.SkipWithError("wrong frame count");
         DGifCloseFile(gif, &error);

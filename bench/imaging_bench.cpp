@@ -20,7 +20,10 @@ struct Buffer {
     std::vector<uint32_t> words;
 
     Buffer(int32_t w, int32_t h, int32_t bytesPerPixel)
-        : w(w), h(h), bytesPerPixel(bytesPerPixel), words(static_cast<std::size_t>(stride() / 4) * h) {
+        : w(w)
+        , h(h)
+        , bytesPerPixel(bytesPerPixel)
+        , words(static_cast<std::size_t>(stride() / 4) * h) {
         for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
     }
     int32_t stride() const { return (w * bytesPerPixel + 3) & ~3; }
@@ -65,8 +68,7 @@ void pixmanPremultiply(benchmark::State& state) {
     pixman_image_t* colour = src.pixman(PIXMAN_x8r8g8b8);
     pixman_image_t* alpha = src.pixman(PIXMAN_a8r8g8b8);
     pixman_image_t* out = dst.pixman(PIXMAN_a8r8g8b8);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_SRC, colour, alpha, out, 0, 0, 0, 0, 0, 0, width, height);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, colour, alpha, out, 0, 0, 0, 0, 0, 0, width, height);
     pixman_image_unref(colour);
     pixman_image_unref(alpha);
     pixman_image_unref(out);
@@ -93,10 +95,18 @@ void pixmanScale(benchmark::State& state, int32_t w, int32_t h) {
     pixman_image_unref(out);
 }
 
-void ourHalve(benchmark::State& state) { ourScale(state, width / 2, height / 2); }
-void pixmanHalve(benchmark::State& state) { pixmanScale(state, width / 2, height / 2); }
-void ourDouble(benchmark::State& state) { ourScale(state, width * 2, height * 2); }
-void pixmanDouble(benchmark::State& state) { pixmanScale(state, width * 2, height * 2); }
+void ourHalve(benchmark::State& state) {
+    ourScale(state, width / 2, height / 2);
+}
+void pixmanHalve(benchmark::State& state) {
+    pixmanScale(state, width / 2, height / 2);
+}
+void ourDouble(benchmark::State& state) {
+    ourScale(state, width * 2, height * 2);
+}
+void pixmanDouble(benchmark::State& state) {
+    pixmanScale(state, width * 2, height * 2);
+}
 
 BENCHMARK(ourConvert)->Unit(benchmark::kMillisecond);
 BENCHMARK(pixmanConvert)->Unit(benchmark::kMillisecond);

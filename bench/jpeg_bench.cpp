@@ -32,7 +32,8 @@ std::vector<uint8_t> makeFile() {
             for (int c = 0; c < 3; ++c) {
                 noise = noise * 1664525u + 1013904223u;
                 const double v = 128 + 60 * std::sin(x * 0.004 + c) + 50 * std::cos(y * 0.006 - c * 0.7);
-                pixels[(std::size_t(y) * width + x) * 3 + c] = uint8_t(std::clamp(v + int(noise >> 29) - 4, 0.0, 255.0));
+                pixels[(std::size_t(y) * width + x) * 3 + c] =
+                    uint8_t(std::clamp(v + int(noise >> 29) - 4, 0.0, 255.0));
             }
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};

@@ -51,7 +51,9 @@ std::vector<uint8_t> makeFile(Kind kind) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &file, appendBytes, nullptr);
-    const int colorType = kind == rgba ? PNG_COLOR_TYPE_RGBA : kind == palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    const int colorType = kind == rgba      ? PNG_COLOR_TYPE_RGBA
+                          : kind == palette ? PNG_COLOR_TYPE_PALETTE
+                                            : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, width, height, 8, colorType, kind == adam7 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
@@ -112,7 +114,9 @@ const std::vector<uint8_t>& fileOf(Kind kind) {
     return files[kind];
 }
 
-bool wants32(Kind kind) { return kind == rgba || kind == palette; }
+bool wants32(Kind kind) {
+    return kind == rgba || kind == palette;
+}
 
 void ours(benchmark::State& state, Kind kind) {
     const auto& file = fileOf(kind);
@@ -182,7 +186,8 @@ int main(int argc, char** argv) {
         }
     std::vector<zt::bench::RatioReporter::Pair> pairs;
     for (const char* name : {"rgb", "rgba", "palette", "adam7"})
-        pairs.push_back({std::string("ours/") + name, std::string("libpng/") + name, std::string("PNG decode ") + name});
+        pairs.push_back(
+            {std::string("ours/") + name, std::string("libpng/") + name, std::string("PNG decode ") + name});
     const int result = zt::bench::runWithRatios(argc, argv, pairs);
     modules.stopAll();
     return result;

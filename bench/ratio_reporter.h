@@ -18,7 +18,8 @@ public:
         std::string peer;
         std::string label;
     };
-    explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+    explicit RatioReporter(std::vector<Pair> pairs)
+        : pairs_(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);

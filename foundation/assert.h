@@ -33,10 +33,10 @@ AssertionHandler setAssertionHandler(AssertionHandler handler);
 
 // ZT_ASSERT(condition, message): message is any expression convertible to std::string,
 // evaluated only when the condition fails.
-#define ZT_ASSERT(condition, message)                                                                  \
-    do {                                                                                               \
-        if (!(condition)) [[unlikely]]                                                                 \
-            ::zt::assertionFailed((message), __FILE__, __LINE__);                                      \
+#define ZT_ASSERT(condition, message)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]]                                                                                 \
+            ::zt::assertionFailed((message), __FILE__, __LINE__);                                                      \
     } while (false)
 
 #define ZT_FAIL(message) ::zt::assertionFailed((message), __FILE__, __LINE__)

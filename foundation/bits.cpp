@@ -10,12 +10,15 @@ BitTables tables;
 
 } // namespace
 
-const BitTables& bitTables() { return tables; }
+const BitTables& bitTables() {
+    return tables;
+}
 
 void startBitsModule() {
     // The bytes are reversed nibble by nibble from the reversal of a nibble.
     uint8_t nibble[16];
-    for (int32_t n = 0; n < 16; ++n) nibble[n] = static_cast<uint8_t>((n & 1) << 3 | (n & 2) << 1 | (n & 4) >> 1 | (n & 8) >> 3);
+    for (int32_t n = 0; n < 16; ++n)
+        nibble[n] = static_cast<uint8_t>((n & 1) << 3 | (n & 2) << 1 | (n & 4) >> 1 | (n & 8) >> 3);
     for (int32_t b = 0; b < 256; ++b) {
         tables.reversed[b] = static_cast<uint8_t>(nibble[b & 0xF] << 4 | nibble[b >> 4]);
         tables.popCount[b] = static_cast<uint8_t>((b & 1) + tables.popCount[b >> 1]);
@@ -43,8 +46,8 @@ int32_t popCount32(uint32_t value) {
 }
 
 int32_t popCountByTable(uint32_t value) {
-    return tables.popCount[value & 0xFF] + tables.popCount[(value >> 8) & 0xFF] + tables.popCount[(value >> 16) & 0xFF] +
-           tables.popCount[value >> 24];
+    return tables.popCount[value & 0xFF] + tables.popCount[(value >> 8) & 0xFF] +
+           tables.popCount[(value >> 16) & 0xFF] + tables.popCount[value >> 24];
 }
 
 uint32_t nextPowerOfTwo(uint32_t n) {
@@ -74,7 +77,9 @@ void BitArray::setCount(int32_t n) {
     count_ = n;
 }
 
-bool BitArray::get(int32_t i) const { return i >= 0 && i < count_ && (bytes_[i >> 3] >> (i & 7) & 1); }
+bool BitArray::get(int32_t i) const {
+    return i >= 0 && i < count_ && (bytes_[i >> 3] >> (i & 7) & 1);
+}
 
 void BitArray::set(int32_t i, bool value) {
     if (i < 0 || i >= count_) return;

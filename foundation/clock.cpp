@@ -35,7 +35,9 @@ std::size_t runEnd(const String& text, std::size_t from, Char upper) {
     return from;
 }
 
-Char upperAscii(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
+Char upperAscii(Char c) {
+    return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
+}
 
 } // namespace
 
@@ -54,7 +56,9 @@ int64_t tickCountMs() {
            clockStartRaw.load(std::memory_order_acquire);
 }
 
-bool isLeapYear(int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool isLeapYear(int32_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int32_t dayNumber(int32_t year, int32_t month, int32_t day) {
     const int32_t y = year - 1;
@@ -64,7 +68,9 @@ int32_t dayNumber(int32_t year, int32_t month, int32_t day) {
     return days;
 }
 
-int32_t dayOfWeek(const SystemTime& time) { return dayNumber(time.wYear, time.wMonth, time.wDay) % 7; }
+int32_t dayOfWeek(const SystemTime& time) {
+    return dayNumber(time.wYear, time.wMonth, time.wDay) % 7;
+}
 
 String formatDate(const SystemTime& time, const String& pattern) {
     String text = pattern.empty() ? String(texts::defaultDatePattern) : pattern;
@@ -145,13 +151,21 @@ String toGenitiveMonthName(const String& name) {
     return text;
 }
 
-void sleepMs(uint32_t ms) { host::Sleep(ms); }
+void sleepMs(uint32_t ms) {
+    host::Sleep(ms);
+}
 
-void beginTimerPeriod(uint32_t ms) { host::timeBeginPeriod(ms); }
+void beginTimerPeriod(uint32_t ms) {
+    host::timeBeginPeriod(ms);
+}
 
-void endTimerPeriod(uint32_t ms) { host::timeEndPeriod(ms); }
+void endTimerPeriod(uint32_t ms) {
+    host::timeEndPeriod(ms);
+}
 
-void getLocalTime(SystemTime& time) { host::GetLocalTime(&time); }
+void getLocalTime(SystemTime& time) {
+    host::GetLocalTime(&time);
+}
 
 void startClockModule() {
     const uint32_t raw = host::timeGetTime();

@@ -23,15 +23,29 @@ int callInflateBack(z_streamp stream, in_func input, void* inputContext, out_fun
     return inflateBack(stream, input, inputContext, output, outputContext);
 }
 
-int callInflateBackEnd(z_streamp stream) { return inflateBackEnd(stream); }
-int callInflate(z_streamp stream, int flush) { return inflate(stream, flush); }
-int callInflateEnd(z_streamp stream) { return inflateEnd(stream); }
-int callInflateReset(z_streamp stream) { return inflateReset(stream); }
+int callInflateBackEnd(z_streamp stream) {
+    return inflateBackEnd(stream);
+}
+int callInflate(z_streamp stream, int flush) {
+    return inflate(stream, flush);
+}
+int callInflateEnd(z_streamp stream) {
+    return inflateEnd(stream);
+}
+int callInflateReset(z_streamp stream) {
+    return inflateReset(stream);
+}
 
-void* zlibAlloc(void*, unsigned items, unsigned size) { return std::calloc(items, size); }
-void zlibFree(void*, void* address) { std::free(address); }
+void* zlibAlloc(void*, unsigned items, unsigned size) {
+    return std::calloc(items, size);
+}
+void zlibFree(void*, void* address) {
+    std::free(address);
+}
 
-const char* zlibVersionText() { return ZLIB_VERSION; }
+const char* zlibVersionText() {
+    return ZLIB_VERSION;
+}
 
 int checkZlibResult(int code) {
     if (code >= 0) return code;
@@ -55,7 +69,9 @@ constexpr int32_t skipPiece = 8192;
 } // namespace
 
 ZlibStreamBase::ZlibStreamBase(Stream& source)
-    : source_(source), sourcePosition_(source.position()), startPosition_(sourcePosition_) {}
+    : source_(source)
+    , sourcePosition_(source.position())
+    , startPosition_(sourcePosition_) {}
 
 void ZlibStreamBase::doProgress() {
     if (progress_) progress_(*this);
@@ -68,7 +84,9 @@ template <typename T> Ref<T> InflateStream::initialised(T* stream) {
     return made;
 }
 
-Ref<InflateStream> InflateStream::create(Stream& source) { return initialised(new InflateStream(source)); }
+Ref<InflateStream> InflateStream::create(Stream& source) {
+    return initialised(new InflateStream(source));
+}
 
 void InflateStream::initZlib() {
     prepareRecord(zlib_);
@@ -80,13 +98,21 @@ void InflateStream::teardown() {
     ZlibStreamBase::teardown();
 }
 
-int64_t InflateStream::position() { return static_cast<int64_t>(zlib_.total_out); }
+int64_t InflateStream::position() {
+    return static_cast<int64_t>(zlib_.total_out);
+}
 
-void InflateStream::seek(int64_t position) { seekTo(position, 0); }
+void InflateStream::seek(int64_t position) {
+    seekTo(position, 0);
+}
 
-void InflateStream::setSize(int64_t) { throw ZlibStreamError(texts::zlibStreamReadOnly); }
+void InflateStream::setSize(int64_t) {
+    throw ZlibStreamError(texts::zlibStreamReadOnly);
+}
 
-int32_t InflateStream::writeBytes(const uint8_t*, int32_t, int32_t) { throw ZlibStreamError(texts::zlibStreamReadOnly); }
+int32_t InflateStream::writeBytes(const uint8_t*, int32_t, int32_t) {
+    throw ZlibStreamError(texts::zlibStreamReadOnly);
+}
 
 int32_t InflateStream::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
     zlib_.next_out = buffer + offset;
@@ -203,7 +229,8 @@ void inflateStreamToStream(RawInflater& inflater, Stream& source, Stream& destin
         Bytes().swap(inflater.window_);
     };
     try {
-        checkZlibResult(callInflateBackInit(&zlib, MAX_WBITS, inflater.window_.data(), zlibVersionText(), int(sizeof(z_stream))));
+        checkZlibResult(
+            callInflateBackInit(&zlib, MAX_WBITS, inflater.window_.data(), zlibVersionText(), int(sizeof(z_stream))));
         int result = callInflateBack(&zlib, RawInflater::pullInput, &inflater, RawInflater::pushOutput, &inflater);
         if (inflater.failure_) std::rethrow_exception(inflater.failure_);
         if (result != Z_OK && result != Z_STREAM_END) checkZlibResult(result);

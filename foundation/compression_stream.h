@@ -76,7 +76,8 @@ public:
     int64_t seekTo(int64_t offset, int origin);
 
 protected:
-    explicit InflateStream(Stream& source) : ZlibStreamBase(source) {}
+    explicit InflateStream(Stream& source)
+        : ZlibStreamBase(source) {}
     void teardown() override;
     void initZlib() override;
     int32_t readBytes(uint8_t* buffer, int32_t offset, int32_t count) override;
@@ -105,7 +106,8 @@ public:
 
 protected:
     RawInflateStream(Stream& source, int64_t uncompressedSize)
-        : InflateStream(source), uncompressedSize_(uncompressedSize) {}
+        : InflateStream(source)
+        , uncompressedSize_(uncompressedSize) {}
     void initZlib() override;
 
 private:

@@ -11,7 +11,8 @@ namespace zt {
 // Base of both families: an exception with a UTF-8 message.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message = {}) : message_(std::move(message)) {}
+    explicit Exception(std::string message = {})
+        : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const { return message_; }
 
@@ -31,7 +32,9 @@ public:
     OSError();
     explicit OSError(int32_t code);
     // For subclasses whose message is not the system text.
-    OSError(int32_t code, std::string message) : Exception(std::move(message)), code_(code) {}
+    OSError(int32_t code, std::string message)
+        : Exception(std::move(message))
+        , code_(code) {}
     int32_t code() const { return code_; }
 
 private:
@@ -39,10 +42,10 @@ private:
 };
 
 // The file operations' failures, one class per family of operations (foundation/file_system.h).
-#define ZT_OS_ERROR(Name)                                                                             \
-    class Name : public OSError {                                                                     \
-    public:                                                                                           \
-        using OSError::OSError;                                                                       \
+#define ZT_OS_ERROR(Name)                                                                                              \
+    class Name : public OSError {                                                                                      \
+    public:                                                                                                            \
+        using OSError::OSError;                                                                                        \
     };
 
 ZT_OS_ERROR(FileOpenError)
@@ -73,10 +76,10 @@ public:
     void replaceMessage(std::string message) { setMessage(std::move(message)); }
 };
 
-#define ZT_LIBRARY_ERROR(Name, Base)                                                                  \
-    class Name : public Base {                                                                        \
-    public:                                                                                           \
-        const char* className() const override { return #Name; }                                     \
+#define ZT_LIBRARY_ERROR(Name, Base)                                                                                   \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        const char* className() const override { return #Name; }                                                       \
     };
 
 ZT_LIBRARY_ERROR(ThreadStartError, LibraryError)

@@ -28,7 +28,9 @@ constexpr int64_t copyBuffer = 32768;
 
 } // namespace
 
-Ref<FileStream> FileStream::create() { return Ref<FileStream>::adopt(new FileStream); }
+Ref<FileStream> FileStream::create() {
+    return Ref<FileStream>::adopt(new FileStream);
+}
 
 Ref<FileStream> FileStream::createAndOpen(const String& name, uint32_t access, uint32_t share, uint32_t creation) {
     Ref<FileStream> stream = create();
@@ -83,11 +85,13 @@ void FileStream::clear() {
 }
 
 int32_t FileStream::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
-    return translated<StreamReadError>([&] { return readFileHandle(handle_, buffer, offset + count - 1, offset, count); });
+    return translated<StreamReadError>(
+        [&] { return readFileHandle(handle_, buffer, offset + count - 1, offset, count); });
 }
 
 int32_t FileStream::writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) {
-    return translated<StreamWriteError>([&] { return writeFileHandle(handle_, buffer, offset + count - 1, offset, count); });
+    return translated<StreamWriteError>(
+        [&] { return writeFileHandle(handle_, buffer, offset + count - 1, offset, count); });
 }
 
 int64_t FileStream::copyFrom(Stream& source, int64_t count) {
@@ -98,7 +102,8 @@ int64_t FileStream::copyFrom(Stream& source, int64_t count) {
     const auto bufferSize = static_cast<int32_t>(buffer.size());
     int64_t written = 0;
     while (count > 0) {
-        int32_t n = source.readInto(buffer.data(), bufferSize - 1, static_cast<int32_t>(std::min<int64_t>(bufferSize, count)));
+        int32_t n =
+            source.readInto(buffer.data(), bufferSize - 1, static_cast<int32_t>(std::min<int64_t>(bufferSize, count)));
         if (n == 0) break;
         int32_t w = writeFrom(buffer.data(), bufferSize - 1, n);
         written += w;
@@ -128,7 +133,8 @@ Ref<FileStream> createFileForWriting(const String& name, bool truncate) {
 
 bool saveStreamToFile(Stream& source, const String& name) {
     try {
-        Ref<FileStream> file = FileStream::createAndOpen(name, host::GENERIC_WRITE, host::FILE_SHARE_READ, host::CREATE_ALWAYS);
+        Ref<FileStream> file =
+            FileStream::createAndOpen(name, host::GENERIC_WRITE, host::FILE_SHARE_READ, host::CREATE_ALWAYS);
         file->loadFromStream(source);
         return true;
     } catch (...) {

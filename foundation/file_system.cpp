@@ -21,7 +21,9 @@ namespace {
 constexpr uint32_t moduleNameBufferLength = 32767;
 constexpr uint32_t currentDirectoryBufferLength = 32768;
 
-std::string utf8(const String& text) { return host::nativeName(text); }
+std::string utf8(const String& text) {
+    return host::nativeName(text);
+}
 
 // Runs f with the critical-error box suppressed, restoring the previous mode on every exit.
 template <typename F> auto withoutCriticalErrors(F f) {
@@ -32,7 +34,9 @@ template <typename F> auto withoutCriticalErrors(F f) {
     return f();
 }
 
-bool validAttributes(uint32_t attributes) { return attributes != host::INVALID_FILE_ATTRIBUTES; }
+bool validAttributes(uint32_t attributes) {
+    return attributes != host::INVALID_FILE_ATTRIBUTES;
+}
 
 uint32_t attributesQuietly(const String& path) {
     return withoutCriticalErrors([&] { return fileSystemClass->attributes(path); });
@@ -46,8 +50,7 @@ bool deleteEntry(const String& path, uint32_t attributes);
 
 bool deleteFolderContents(const String& folder) {
     FindData data;
-    const FileHandle search =
-        fileSystemClass->findFirst(folder + pathSeparator + texts::allEntriesPattern, data);
+    const FileHandle search = fileSystemClass->findFirst(folder + pathSeparator + texts::allEntriesPattern, data);
     if (search == host::INVALID_HANDLE_VALUE) return true;
     bool ok = true;
     do {
@@ -76,7 +79,9 @@ bool deleteEntry(const String& path, uint32_t attributes) {
 
 } // namespace
 
-int32_t FileSystem::fileVersionHigh(const String&) { return -1; }
+int32_t FileSystem::fileVersionHigh(const String&) {
+    return -1;
+}
 
 bool FileSystem::shortPathAnsi(const String& path, AnsiString& result) {
     result = utf8(path);
@@ -96,17 +101,25 @@ String Win32FileSystem::currentDirectory() {
     return stripLongPathPrefix(buffer.data(), static_cast<int32_t>(n));
 }
 
-bool Win32FileSystem::setCurrentDirectory(const String& path) { return host::SetCurrentDirectoryW(path.c_str()); }
+bool Win32FileSystem::setCurrentDirectory(const String& path) {
+    return host::SetCurrentDirectoryW(path.c_str());
+}
 
 FileHandle Win32FileSystem::findFirst(const String& pattern, FindData& data) {
     return host::FindFirstFileW(pattern.c_str(), &data);
 }
 
-bool Win32FileSystem::findNext(FileHandle search, FindData& data) { return host::FindNextFileW(search, &data); }
+bool Win32FileSystem::findNext(FileHandle search, FindData& data) {
+    return host::FindNextFileW(search, &data);
+}
 
-bool Win32FileSystem::findClose(FileHandle search) { return host::FindClose(search); }
+bool Win32FileSystem::findClose(FileHandle search) {
+    return host::FindClose(search);
+}
 
-uint32_t Win32FileSystem::attributes(const String& path) { return host::GetFileAttributesW(path.c_str()); }
+uint32_t Win32FileSystem::attributes(const String& path) {
+    return host::GetFileAttributesW(path.c_str());
+}
 
 bool Win32FileSystem::setAttributes(const String& path, uint32_t attributes) {
     return host::SetFileAttributesW(path.c_str(), attributes);
@@ -116,7 +129,9 @@ bool Win32FileSystem::createFolder(const String& path, host::SECURITY_ATTRIBUTES
     return host::CreateDirectoryW(path.c_str(), security);
 }
 
-bool Win32FileSystem::removeFolder(const String& path) { return host::RemoveDirectoryW(path.c_str()); }
+bool Win32FileSystem::removeFolder(const String& path) {
+    return host::RemoveDirectoryW(path.c_str());
+}
 
 FileHandle Win32FileSystem::openFile(const String& name, uint32_t access, uint32_t share,
                                      host::SECURITY_ATTRIBUTES* security, uint32_t creation,
@@ -132,9 +147,13 @@ int64_t Win32FileSystem::fileSize(FileHandle file) {
     return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
-bool Win32FileSystem::closeHandle(FileHandle file) { return host::CloseHandle(file); }
+bool Win32FileSystem::closeHandle(FileHandle file) {
+    return host::CloseHandle(file);
+}
 
-bool Win32FileSystem::deleteFile(const String& path) { return host::DeleteFileW(path.c_str()); }
+bool Win32FileSystem::deleteFile(const String& path) {
+    return host::DeleteFileW(path.c_str());
+}
 
 int64_t Win32FileSystem::seek(FileHandle file, int64_t distance, uint32_t origin) {
     host::SetLastError(host::ERROR_SUCCESS);
@@ -144,7 +163,9 @@ int64_t Win32FileSystem::seek(FileHandle file, int64_t distance, uint32_t origin
     return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
 }
 
-bool Win32FileSystem::setEndOfFile(FileHandle file) { return host::SetEndOfFile(file); }
+bool Win32FileSystem::setEndOfFile(FileHandle file) {
+    return host::SetEndOfFile(file);
+}
 
 bool Win32FileSystem::read(FileHandle file, void* buffer, uint32_t count, uint32_t& countRead) {
     return host::ReadFile(file, buffer, count, &countRead);
@@ -217,7 +238,9 @@ int32_t writeFileHandle(FileHandle file, const uint8_t* buffer, int32_t, int32_t
     return static_cast<int32_t>(done);
 }
 
-void closeFileHandle(FileHandle file) { check<FileOperationError>(fileSystemClass->closeHandle(file)); }
+void closeFileHandle(FileHandle file) {
+    check<FileOperationError>(fileSystemClass->closeHandle(file));
+}
 
 void forceDeleteFile(const String& name) {
     if (fileSystemClass->deleteFile(name) || !fileExists(name)) return;
@@ -261,7 +284,9 @@ String currentDirectory(bool withBackslash) {
     return withBackslash ? includeTrailingBackslash(folder) : excludeTrailingBackslash(folder);
 }
 
-bool setCurrentDirectory(const String& path) { return fileSystemClass->setCurrentDirectory(path); }
+bool setCurrentDirectory(const String& path) {
+    return fileSystemClass->setCurrentDirectory(path);
+}
 
 String expandEnvironmentText(const String& text) {
     const uint32_t size = host::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
@@ -282,7 +307,9 @@ String environmentVariableValue(const String& text) {
     return sameTextIgnoringCase(value, text) ? String() : value;
 }
 
-void startFileSystemModule() { fileSystemClass = &win32FileSystem(); }
+void startFileSystemModule() {
+    fileSystemClass = &win32FileSystem();
+}
 
 void startExePathModule() {
     exePath = fileSystemClass->moduleFileName(0);

@@ -49,9 +49,9 @@ inline constexpr const char16_t* longDayNames[7] = {u"Sunday",   u"Monday", u"Tu
                                                     u"Thursday", u"Friday", u"Saturday"};
 inline constexpr const char16_t* shortMonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                                         u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-inline constexpr const char16_t* longMonthNames[12] = {u"January", u"February", u"March",     u"April",
-                                                       u"May",     u"June",     u"July",      u"August",
-                                                       u"September", u"October", u"November", u"December"};
+inline constexpr const char16_t* longMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                                       u"May",       u"June",     u"July",     u"August",
+                                                       u"September", u"October",  u"November", u"December"};
 
 // A settings file is saved under its name with this appended, then renamed over the old file.
 inline constexpr char16_t settingsSaveSuffix[] = u".saving";

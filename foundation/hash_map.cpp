@@ -68,7 +68,9 @@ void StringIntMap::set(const AnsiString& key, int32_t value) {
         addEntry(key, hashBytes(key), value);
 }
 
-StringHashNode::StringHashNode(StringHashBucket* bucket, const String& key) : bucket_(bucket), key_(key) {
+StringHashNode::StringHashNode(StringHashBucket* bucket, const String& key)
+    : bucket_(bucket)
+    , key_(key) {
     ZT_ASSERT(bucket, "hash node made without a bucket");
     markAdopted();
     previous_ = bucket->last_;
@@ -104,9 +106,12 @@ void StringHashBucket::teardown() {
     RefCountedObject::teardown();
 }
 
-StringHashMap::StringHashMap(int32_t bucketCount) : buckets_(static_cast<std::size_t>(std::max(bucketCount, 1)), nullptr) {}
+StringHashMap::StringHashMap(int32_t bucketCount)
+    : buckets_(static_cast<std::size_t>(std::max(bucketCount, 1)), nullptr) {}
 
-uint32_t StringHashMap::hashKey(const String& key) const { return hashChars(key); }
+uint32_t StringHashMap::hashKey(const String& key) const {
+    return hashChars(key);
+}
 
 StringHashBucket* StringHashMap::bucketFor(uint32_t hash) {
     uint32_t n = static_cast<uint32_t>(buckets_.size());

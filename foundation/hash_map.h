@@ -60,7 +60,8 @@ private:
 
 class StringHashBucket : public RefCountedObject {
 public:
-    explicit StringHashBucket(StringHashMap* map) : map_(map) {}
+    explicit StringHashBucket(StringHashMap* map)
+        : map_(map) {}
     StringHashMap* map() const { return map_; }
     StringHashNode* first() const { return first_; }
     StringHashNode* last() const { return last_; }

@@ -19,9 +19,13 @@ const char hexDigits[17] = "0123456789ABCDEF";
 
 namespace {
 
-String fromAscii(const char* begin, const char* end) { return String(begin, end); }
+String fromAscii(const char* begin, const char* end) {
+    return String(begin, end);
+}
 
-int32_t length(const String& s) { return static_cast<int32_t>(s.size()); }
+int32_t length(const String& s) {
+    return static_cast<int32_t>(s.size());
+}
 
 int hexValue(Char c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -92,8 +96,10 @@ String intToHex(uint64_t value, int32_t minDigits) {
     std::size_t unfilled = out.size();
     for (;;) {
         const Char digit = static_cast<Char>(hexDigits[value & 15]);
-        if (unfilled > 0) out[--unfilled] = digit;
-        else out.insert(out.begin(), digit);
+        if (unfilled > 0)
+            out[--unfilled] = digit;
+        else
+            out.insert(out.begin(), digit);
         const bool last = value < 16;
         value >>= 4;
         if (last && unfilled == 0) break;
@@ -162,7 +168,9 @@ bool bytesEqual(const void* a, const void* b, int32_t length) {
     return length <= 0 || std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
 }
 
-bool guidsEqual(const Guid& a, const Guid& b) { return bytesEqual(&a, &b, sizeof(Guid)); }
+bool guidsEqual(const Guid& a, const Guid& b) {
+    return bytesEqual(&a, &b, sizeof(Guid));
+}
 
 int32_t clampInt(int32_t value, int32_t low, int32_t high) {
     if (value < low) return low;
@@ -187,7 +195,8 @@ void createGuid(Guid& guid) {
 }
 
 String guidToString(const Guid& guid) {
-    String out = u"{" + intToHex(guid.data1, 8) + u"-" + intToHex(guid.data2, 4) + u"-" + intToHex(guid.data3, 4) + u"-";
+    String out =
+        u"{" + intToHex(guid.data1, 8) + u"-" + intToHex(guid.data2, 4) + u"-" + intToHex(guid.data3, 4) + u"-";
     for (int i = 0; i < 8; ++i) {
         if (i == 2) out += u'-';
         out += intToHex(guid.data4[i], 2);
@@ -281,6 +290,8 @@ int32_t parseInt(const String& text) {
     throw Exception(utf16ToUtf8(formatNumberedArgs(texts::notAnInteger, args)));
 }
 
-int32_t parseIntDefault(const String& text, int32_t fallback) { return tryParseInt(text).value_or(fallback); }
+int32_t parseIntDefault(const String& text, int32_t fallback) {
+    return tryParseInt(text).value_or(fallback);
+}
 
 } // namespace zt

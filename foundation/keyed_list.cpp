@@ -9,7 +9,9 @@ namespace zt {
 
 namespace {
 
-KeyedList& listOf(StringListInterface* self) { return *self->owner; }
+KeyedList& listOf(StringListInterface* self) {
+    return *self->owner;
+}
 
 const StringListInterface::Table stringListTable{
     [](StringListInterface* self, const Guid& iid, void** out) { return listOf(self).queryInterface(iid, out); },
@@ -33,7 +35,9 @@ void KeyedItem::assign(const KeyedItem& other) {
     setValue(other.value());
 }
 
-KeyedList::KeyedList() : items_(new ObjectList), stringList_{&stringListTable, this} {}
+KeyedList::KeyedList()
+    : items_(new ObjectList)
+    , stringList_{&stringListTable, this} {}
 
 void KeyedList::teardown() {
     clear();
@@ -60,13 +64,17 @@ int32_t KeyedList::compareWithValue(const void* key, int32_t i) const {
     return compareKeys(k, item->key());
 }
 
-void KeyedList::sortRange(int32_t lo, int32_t hi) { SortableSequence::sortRange(std::max(lo, 0), std::min(hi, count() - 1)); }
+void KeyedList::sortRange(int32_t lo, int32_t hi) {
+    SortableSequence::sortRange(std::max(lo, 0), std::min(hi, count() - 1));
+}
 
 bool KeyedList::binarySearchRange(const void* key, int32_t lo, int32_t hi, int32_t& index) const {
     return SortableSequence::binarySearchRange(key, std::max(lo, 0), std::min(hi, count() - 1), index);
 }
 
-KeyedItem* KeyedList::newItem(int32_t) { return new KeyedItem; }
+KeyedItem* KeyedList::newItem(int32_t) {
+    return new KeyedItem;
+}
 
 bool KeyedList::keysEqual(const String& a, const String& b) const {
     return ignoreCase_ ? compareText(a, b, true) == 0 : a == b;
@@ -114,7 +122,9 @@ void KeyedList::setKeyAt(int32_t i, const String& key) {
     sortIfSorted();
 }
 
-void KeyedList::clear() { items_->clear(); }
+void KeyedList::clear() {
+    items_->clear();
+}
 
 void KeyedList::clearReleasingValues(bool release) {
     if (release) {

@@ -23,7 +23,9 @@ Logger* activeLogger = nullptr;
 SystemTime logStartTime{};
 int64_t logStartTick = 0;
 
-String decimal(int64_t value) { return utf8ToUtf16(std::to_string(value)); }
+String decimal(int64_t value) {
+    return utf8ToUtf16(std::to_string(value));
+}
 
 String joined(const String& prefix, const std::vector<String>& items, const String& suffix) {
     String text = prefix;
@@ -36,7 +38,8 @@ String joined(const String& prefix, const std::vector<String>& items, const Stri
 
 } // namespace
 
-Logger::Logger() : lineOutput_([this](const String& line) { writeLine(line); }) {}
+Logger::Logger()
+    : lineOutput_([this](const String& line) { writeLine(line); }) {}
 
 void Logger::writeLine(const String&) {}
 
@@ -53,7 +56,9 @@ void Logger::log(const String& text) {
     lineOutput_(prefix_ + decoration + text);
 }
 
-void Logger::logInt(const String& prefix, int32_t value, const String& suffix) { log(prefix + decimal(value) + suffix); }
+void Logger::logInt(const String& prefix, int32_t value, const String& suffix) {
+    log(prefix + decimal(value) + suffix);
+}
 
 void Logger::logFloat(const String& prefix, double value, const String& suffix) {
     log(prefix + floatToStr(value, 16) + suffix);
@@ -76,7 +81,8 @@ void Logger::logInts(const String& prefix, const std::vector<int64_t>& values, c
 }
 
 void Logger::logElapsed(const String& prefix, int32_t start, const String& suffix) {
-    log(prefix + decimal(static_cast<int32_t>(static_cast<uint32_t>(tickCountMs()) - static_cast<uint32_t>(start))) + suffix);
+    log(prefix + decimal(static_cast<int32_t>(static_cast<uint32_t>(tickCountMs()) - static_cast<uint32_t>(start))) +
+        suffix);
 }
 
 void Logger::writeBanner(std::initializer_list<String> lines) {
@@ -101,7 +107,8 @@ void Logger::writeEndBanner() {
                  texts::logEndSeparator});
 }
 
-LockedLogger::LockedLogger() : section_(new CriticalSection) {}
+LockedLogger::LockedLogger()
+    : section_(new CriticalSection) {}
 
 void LockedLogger::log(const String& text) {
     CriticalSectionGuard guard(*section_);
@@ -149,9 +156,13 @@ void FileLogger::teardown() {
     LockedLogger::teardown();
 }
 
-String defaultLogFilePath() { return changeFileExt(exePath, texts::logFileExtension); }
+String defaultLogFilePath() {
+    return changeFileExt(exePath, texts::logFileExtension);
+}
 
-String stateLogFilePath() { return joinPath(utf8ToUtf16(stateFolder()), extractFileName(defaultLogFilePath())); }
+String stateLogFilePath() {
+    return joinPath(utf8ToUtf16(stateFolder()), extractFileName(defaultLogFilePath()));
+}
 
 Stream* openLogFileStream(const String& name, bool append) {
     Ref<FileStream> stream = FileStream::create();
@@ -170,14 +181,18 @@ Stream* openLogFileStream(const String& name, bool append) {
     return stream.detach();
 }
 
-void DebugOutputLogger::writeLine(const String& line) { debugOutput(line); }
+void DebugOutputLogger::writeLine(const String& line) {
+    debugOutput(line);
+}
 
 void debugOutput(const String& text, int32_t value) {
     const String full = value == debugOutputNoValue ? text : text + decimal(value);
     host::OutputDebugStringW(full.c_str());
 }
 
-Logger* currentLogger() { return activeLogger; }
+Logger* currentLogger() {
+    return activeLogger;
+}
 
 void setLogger(Logger* logger) {
     if (logger && logger == activeLogger) return;
@@ -185,7 +200,9 @@ void setLogger(Logger* logger) {
     RefCountedObject::free(std::exchange(activeLogger, logger));
 }
 
-void installDefaultLogger() { setLogger(new Logger); }
+void installDefaultLogger() {
+    setLogger(new Logger);
+}
 
 void logToActiveLogger(const String& text) {
     if (activeLogger) activeLogger->log(text);
@@ -201,7 +218,8 @@ int32_t startStopwatch(int32_t& variable) {
 }
 
 String formatLogDateTime(const SystemTime& time) {
-    return formatDate(time, texts::logDatePattern) + texts::logDateTimeSeparator + formatTime(time, texts::logTimeFields);
+    return formatDate(time, texts::logDatePattern) + texts::logDateTimeSeparator +
+           formatTime(time, texts::logTimeFields);
 }
 
 String currentDateTimeText() {
@@ -210,7 +228,9 @@ String currentDateTimeText() {
     return formatLogDateTime(now);
 }
 
-int32_t msSinceLogStart() { return static_cast<int32_t>(tickCountMs() - logStartTick); }
+int32_t msSinceLogStart() {
+    return static_cast<int32_t>(tickCountMs() - logStartTick);
+}
 
 void startLoggingModule() {
     getLocalTime(logStartTime);

@@ -71,7 +71,9 @@ ObjectList* clearObjectListDetached(ObjectList*& variable);
 // Sorts an object list through a compare method; values of compareWithValue are items.
 class ObjectListMethodSorter : public SortableSequence {
 public:
-    ObjectListMethodSorter(ObjectList* list, ObjectCompareMethod compare) : list_(list), compare_(std::move(compare)) {}
+    ObjectListMethodSorter(ObjectList* list, ObjectCompareMethod compare)
+        : list_(list)
+        , compare_(std::move(compare)) {}
     int32_t count() const override { return list_->count(); }
     int32_t compare(int32_t i, int32_t j) const override { return compare_(list_->get(i), list_->get(j)); }
     int32_t compareWithValue(const void* value, int32_t i) const override {
@@ -86,7 +88,8 @@ private:
 
 class ObjectListSorter : public ObjectListMethodSorter {
 public:
-    ObjectListSorter(ObjectList* list, ObjectCompare compare) : ObjectListMethodSorter(list, compare) {}
+    ObjectListSorter(ObjectList* list, ObjectCompare compare)
+        : ObjectListMethodSorter(list, compare) {}
 };
 
 } // namespace zt

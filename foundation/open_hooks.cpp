@@ -17,7 +17,9 @@ Ref<Stream> openReadStream(const String& name) {
     return openResourceStream(name.substr(prefix.size(), end - prefix.size()), host::RT_RCDATA);
 }
 
-Ref<Stream> openWriteStream(const String& name, bool truncate) { return createFileForWriting(name, truncate); }
+Ref<Stream> openWriteStream(const String& name, bool truncate) {
+    return createFileForWriting(name, truncate);
+}
 
 void startFileStreamModule() {
     openReadStreamHook = openReadStream;

@@ -13,7 +13,9 @@ constexpr int32_t longPathPrefixLength = 4;
 // Shorter paths fit the classic limit once a file name of 12 characters is added.
 constexpr std::size_t longPathThreshold = 248;
 
-int32_t length(const String& s) { return static_cast<int32_t>(s.size()); }
+int32_t length(const String& s) {
+    return static_cast<int32_t>(s.size());
+}
 
 // 0-based index of the last separator before index end, or -1.
 int32_t lastSeparatorBefore(const String& path, int32_t end) {
@@ -29,7 +31,9 @@ String withNativeSeparators(String path) {
 }
 
 // Upper-cased copy for comparing paths; the same length as the path.
-String comparable(const String& path) { return withNativeSeparators(upperCase(path)); }
+String comparable(const String& path) {
+    return withNativeSeparators(upperCase(path));
+}
 
 // The root that relative paths are measured from: a drive or share, else a leading separator.
 int32_t rootLength(const String& path) {
@@ -39,7 +43,9 @@ int32_t rootLength(const String& path) {
 
 } // namespace
 
-bool isPathSeparator(Char c) { return c == u'/' || c == u'\\'; }
+bool isPathSeparator(Char c) {
+    return c == u'/' || c == u'\\';
+}
 
 String includeTrailingBackslash(const String& path) {
     if (!path.empty() && isPathSeparator(path.back())) return path;
@@ -71,7 +77,9 @@ int32_t driveOrShareLength(const String& path) {
     return length(path);
 }
 
-String extractDrive(const String& path) { return path.substr(0, driveOrShareLength(path)); }
+String extractDrive(const String& path) {
+    return path.substr(0, driveOrShareLength(path));
+}
 
 String extractFilePath(const String& path, bool withBackslash) {
     const int32_t separator = lastSeparatorBefore(path, length(path) - 1);

@@ -17,7 +17,9 @@ namespace {
 String mutexName;
 RunStatePolicy* installedPolicy = nullptr;
 
-GlyphFont* noGlyphFont() { return nullptr; }
+GlyphFont* noGlyphFont() {
+    return nullptr;
+}
 
 String decimal(uint32_t value) {
     const std::string digits = std::to_string(value);

@@ -26,26 +26,37 @@ uint32_t advance(uint32_t& state) {
 
 } // namespace
 
-float randomFloatFromBits(uint32_t value) { return std::bit_cast<float>((value & mantissaMask) | exponentOfOne) - 1.0f; }
+float randomFloatFromBits(uint32_t value) {
+    return std::bit_cast<float>((value & mantissaMask) | exponentOfOne) - 1.0f;
+}
 
-void setSharedRandomSeed(uint32_t seed) { sharedState = seed; }
+void setSharedRandomSeed(uint32_t seed) {
+    sharedState = seed;
+}
 
-uint32_t nextSharedRandom() { return advance(sharedState); }
+uint32_t nextSharedRandom() {
+    return advance(sharedState);
+}
 
-float nextSharedRandomFloat() { return randomFloatFromBits(nextSharedRandom()); }
+float nextSharedRandomFloat() {
+    return randomFloatFromBits(nextSharedRandom());
+}
 
 uint32_t processRandomBelow(uint32_t n) {
     static std::mutex lock;
-    static std::minstd_rand source(
-        static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    static std::minstd_rand source(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     if (n == 0) return 0;
     std::lock_guard<std::mutex> guard(lock);
     return std::uniform_int_distribution<uint32_t>(0, n - 1)(source);
 }
 
-uint32_t RandomGenerator::nextUInt32() { return advance(state_); }
+uint32_t RandomGenerator::nextUInt32() {
+    return advance(state_);
+}
 
-float RandomGenerator::nextFloat() { return randomFloatFromBits(nextUInt32()); }
+float RandomGenerator::nextFloat() {
+    return randomFloatFromBits(nextUInt32());
+}
 
 void RandomGenerator::randomize() {
     const uint32_t a = processRandomBelow(0x7FFFFFFF);
@@ -69,6 +80,8 @@ Ref<RandomGenerator> createRandomGenerator(bool randomize) {
     return generator;
 }
 
-void startRandomModule() { randomGeneratorFactory = createRandomGenerator; }
+void startRandomModule() {
+    randomGeneratorFactory = createRandomGenerator;
+}
 
 } // namespace zt

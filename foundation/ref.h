@@ -22,10 +22,20 @@ public:
         RefCountedObject::addRef(object);
         return adopt(object);
     }
-    Ref(const Ref& other) : p_(other.p_) { RefCountedObject::addRef(p_); }
-    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    template <typename U> Ref(Ref<U>&& other) noexcept : p_(other.detach()) {}
-    template <typename U> Ref(const Ref<U>& other) : p_(other.get()) { RefCountedObject::addRef(p_); }
+    Ref(const Ref& other)
+        : p_(other.p_) {
+        RefCountedObject::addRef(p_);
+    }
+    Ref(Ref&& other) noexcept
+        : p_(std::exchange(other.p_, nullptr)) {}
+    template <typename U>
+    Ref(Ref<U>&& other) noexcept
+        : p_(other.detach()) {}
+    template <typename U>
+    Ref(const Ref<U>& other)
+        : p_(other.get()) {
+        RefCountedObject::addRef(p_);
+    }
     Ref& operator=(Ref other) noexcept {
         std::swap(p_, other.p_);
         return *this;

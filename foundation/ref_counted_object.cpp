@@ -55,8 +55,7 @@ constexpr UnknownInterface::Table unknownTable{unknownQueryInterface, unknownAdd
 } // namespace
 
 std::string stateFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return std::string(state) + "/zoetrope";
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/zoetrope";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/zoetrope";
     return ".";
 }
@@ -88,9 +87,13 @@ RefCountedObject::RefCountedObject() {
     flags_ |= flagConstructed;
 }
 
-RefCountedObject::~RefCountedObject() { untrackLiveObject(this); }
+RefCountedObject::~RefCountedObject() {
+    untrackLiveObject(this);
+}
 
-void RefCountedObject::teardown() { flags_ |= flagTeardownReached; }
+void RefCountedObject::teardown() {
+    flags_ |= flagTeardownReached;
+}
 
 int32_t RefCountedObject::addRef(RefCountedObject* object) {
     if (!object) return 0;

@@ -5,10 +5,10 @@
 #include "foundation/assert.h"
 #include "foundation/file_system.h"
 #include "foundation/fixed_texts.h"
-#include "foundation/stream.h"
-#include "foundation/utf16.h"
 #include "foundation/ref.h"
 #include "foundation/settings_tree.h"
+#include "foundation/stream.h"
+#include "foundation/utf16.h"
 #include "foundation/utf8_writer.h"
 
 namespace zt {
@@ -280,7 +280,9 @@ void SettingsSection::writeTo(Utf8Writer& writer, int32_t indent) const {
     SettingsContainer::writeTo(writer, indent);
 }
 
-void SettingsDocument::writeTo(Utf8Writer& writer, int32_t indent) const { SettingsContainer::writeTo(writer, indent); }
+void SettingsDocument::writeTo(Utf8Writer& writer, int32_t indent) const {
+    SettingsContainer::writeTo(writer, indent);
+}
 
 } // namespace zt
 
@@ -322,7 +324,9 @@ void SettingsContainer::parseCopiedText(SettingsLineReader& reader) {
     parse(reader, nullptr);
 }
 
-void SettingsDocument::parseCopiedText(SettingsLineReader& reader) { parse(reader, this); }
+void SettingsDocument::parseCopiedText(SettingsLineReader& reader) {
+    parse(reader, this);
+}
 
 Utf8Text SettingsContainer::saveToText(const SettingsNode* node) {
     return node ? writtenText<EscapedUtf8Writer>(node) : emptyUtf8Text;
@@ -376,7 +380,8 @@ TextFileBytes readTextFileAsUtf8(Stream* stream, uint32_t codePage) {
         if (!readExactly(*stream, bytes.data(), available - 3)) return result;
         result.bytes = assignUtf8Bytes(std::move(bytes));
         result.kind = 3;
-    } else if (got >= 2 && bytesStartWith(mark, got - 1, reinterpret_cast<const uint8_t*>(fmt::utf16LittleEndianMark.data()), 1)) {
+    } else if (got >= 2 &&
+               bytesStartWith(mark, got - 1, reinterpret_cast<const uint8_t*>(fmt::utf16LittleEndianMark.data()), 1)) {
         stream->seek(start + 2);
         String text(static_cast<size_t>((available - 2) / 2), u'\0');
         Bytes pairs(text.size() * 2);

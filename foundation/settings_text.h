@@ -14,7 +14,9 @@ enum class SettingsLineKind { text = 0, key = 1, sectionHeader = 2, blockBegin =
 
 class SettingsLineReader {
 public:
-    explicit SettingsLineReader(const Utf8Text& text) : text_(text), end_(text.length()) {}
+    explicit SettingsLineReader(const Utf8Text& text)
+        : text_(text)
+        , end_(text.length()) {}
 
     bool atEnd() const { return pos_ >= end_; }
     SettingsLineKind nextLine();

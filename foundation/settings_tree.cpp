@@ -8,11 +8,21 @@ namespace zt {
 
 namespace {
 
-bool isAnyNode(const SettingsNode*) { return true; }
-bool isKey(const SettingsNode* n) { return n->isNamed(); }
-bool isPlainNode(const SettingsNode* n) { return typeid(*n) == typeid(SettingsNode); }
-bool isBlock(const SettingsNode* n) { return n->kind() == SettingsNode::Kind::block; }
-bool isSection(const SettingsNode* n) { return n->kind() == SettingsNode::Kind::section; }
+bool isAnyNode(const SettingsNode*) {
+    return true;
+}
+bool isKey(const SettingsNode* n) {
+    return n->isNamed();
+}
+bool isPlainNode(const SettingsNode* n) {
+    return typeid(*n) == typeid(SettingsNode);
+}
+bool isBlock(const SettingsNode* n) {
+    return n->kind() == SettingsNode::Kind::block;
+}
+bool isSection(const SettingsNode* n) {
+    return n->kind() == SettingsNode::Kind::section;
+}
 
 uint32_t tableSizeFor(int32_t count) {
     uint32_t size = 16;
@@ -37,11 +47,17 @@ void SettingsNode::teardown() {
     RefCountedObject::teardown();
 }
 
-String SettingsNode::name(const SettingsNode* node) { return node ? node->name_.toString() : String(); }
+String SettingsNode::name(const SettingsNode* node) {
+    return node ? node->name_.toString() : String();
+}
 
-const Utf8Text& SettingsNode::valueText(const SettingsNode* node) { return node ? node->value_ : emptyUtf8Text; }
+const Utf8Text& SettingsNode::valueText(const SettingsNode* node) {
+    return node ? node->value_ : emptyUtf8Text;
+}
 
-String SettingsNode::getString(const SettingsNode* node) { return node ? node->value_.toString() : String(); }
+String SettingsNode::getString(const SettingsNode* node) {
+    return node ? node->value_.toString() : String();
+}
 
 int32_t SettingsNode::getInt(const SettingsNode* node, int32_t defaultValue) {
     return node ? node->value_.parseIntRange(defaultValue) : defaultValue;
@@ -78,9 +94,13 @@ int32_t SettingsNode::matchValue(const SettingsNode* node, std::span<const Strin
     return defaultValue;
 }
 
-void SettingsNode::setInt(int32_t value) { value_ = decimalText(value); }
+void SettingsNode::setInt(int32_t value) {
+    value_ = decimalText(value);
+}
 
-void SettingsNode::setInt64(int64_t value) { value_ = decimalText(value); }
+void SettingsNode::setInt64(int64_t value) {
+    value_ = decimalText(value);
+}
 
 void SettingsNode::setFloat(double value) {
     Utf8Builder b;
@@ -121,7 +141,9 @@ SettingsNode* SettingsNode::cloneNodeOnly() const {
     return copy;
 }
 
-SettingsNode* SettingsNode::clone() const { return cloneNodeOnly(); }
+SettingsNode* SettingsNode::clone() const {
+    return cloneNodeOnly();
+}
 
 // Index of blocks or sections
 
@@ -149,7 +171,8 @@ void SettingsNodeIndex::unregisterNode(SettingsContainer* node) {
     int32_t pos = node->indexPosition();
     ZT_ASSERT(at(pos) == node, "registered node not found at its index position");
     items_.erase(items_.begin() + pos);
-    for (size_t i = static_cast<size_t>(pos); i < items_.size(); ++i) items_[i]->setIndexPosition(static_cast<int32_t>(i));
+    for (size_t i = static_cast<size_t>(pos); i < items_.size(); ++i)
+        items_[i]->setIndexPosition(static_cast<int32_t>(i));
     node->setIndexPosition(0);
 }
 
@@ -278,8 +301,8 @@ SettingsNode* SettingsContainer::findNamed(const SettingsContainer* container, c
     return container ? container->findChildByString(name, isKey) : nullptr;
 }
 
-SettingsNode* SettingsContainer::findNamedRange(const SettingsContainer* container, const Utf8Text& text,
-                                                int32_t start, int32_t count) {
+SettingsNode* SettingsContainer::findNamedRange(const SettingsContainer* container, const Utf8Text& text, int32_t start,
+                                                int32_t count) {
     return container ? container->findChild(text, start, count, isKey) : nullptr;
 }
 
@@ -356,7 +379,9 @@ SettingsBlock* SettingsContainer::findBlockWithValue(const String& name, const S
     return nullptr;
 }
 
-SettingsBlock* SettingsContainer::firstBlock() const { return SettingsNodeIndex::blockAt(blockIndex_, 0); }
+SettingsBlock* SettingsContainer::firstBlock() const {
+    return SettingsNodeIndex::blockAt(blockIndex_, 0);
+}
 
 SettingsBlock* SettingsContainer::nextBlock(const SettingsBlock* block) const {
     ZT_ASSERT(block && block->parent() == this, "block is not a child of this container");
@@ -519,8 +544,7 @@ double readFloatSetting(const SettingsDocument* document, const String& section,
     return SettingsNode::getFloat(SettingsContainer::findNamed(findSection(document, section), key), defaultValue);
 }
 
-bool readBoolSetting(const SettingsDocument* document, const String& section, const String& key,
-                     bool defaultValue) {
+bool readBoolSetting(const SettingsDocument* document, const String& section, const String& key, bool defaultValue) {
     return SettingsNode::getBool(SettingsContainer::findNamed(findSection(document, section), key), defaultValue);
 }
 

@@ -35,7 +35,9 @@ public:
     enum class Kind : uint8_t { node, container, block, section, document };
 
     SettingsNode() = default;
-    SettingsNode(Utf8Text name, Utf8Text value) : name_(std::move(name)), value_(std::move(value)) {}
+    SettingsNode(Utf8Text name, Utf8Text value)
+        : name_(std::move(name))
+        , value_(std::move(value)) {}
 
     Kind kind() const { return kind_; }
     bool isContainer() const { return kind_ != Kind::node; }
@@ -80,9 +82,12 @@ public:
     bool detach();
 
 protected:
-    explicit SettingsNode(Kind kind) : kind_(kind) {}
+    explicit SettingsNode(Kind kind)
+        : kind_(kind) {}
     SettingsNode(Kind kind, Utf8Text name, Utf8Text value)
-        : name_(std::move(name)), value_(std::move(value)), kind_(kind) {}
+        : name_(std::move(name))
+        , value_(std::move(value))
+        , kind_(kind) {}
     void teardown() override;
     // Copies name and value into a node made by newEmptyLike.
     SettingsNode* cloneNodeOnly() const;
@@ -100,7 +105,9 @@ private:
 // Blocks of a container, or sections of a document, in child order.
 class SettingsNodeIndex : public RefCountedObject {
 public:
-    static int32_t count(const SettingsNodeIndex* index) { return index ? static_cast<int32_t>(index->items_.size()) : 0; }
+    static int32_t count(const SettingsNodeIndex* index) {
+        return index ? static_cast<int32_t>(index->items_.size()) : 0;
+    }
     static SettingsBlock* blockAt(const SettingsNodeIndex* index, int32_t i);
     static SettingsSection* sectionAt(const SettingsNodeIndex* index, int32_t i);
     // Registers a container by its child index; sets its index position.
@@ -114,8 +121,10 @@ private:
 
 class SettingsContainer : public SettingsNode {
 public:
-    SettingsContainer() : SettingsNode(Kind::container) {}
-    SettingsContainer(Utf8Text name, Utf8Text value) : SettingsNode(Kind::container, std::move(name), std::move(value)) {}
+    SettingsContainer()
+        : SettingsNode(Kind::container) {}
+    SettingsContainer(Utf8Text name, Utf8Text value)
+        : SettingsNode(Kind::container, std::move(name), std::move(value)) {}
 
     int32_t childCount() const { return static_cast<int32_t>(children_.size()); }
     SettingsNode* childAt(int32_t i) const;
@@ -140,18 +149,16 @@ public:
     SettingsNode* removeChildAt(int32_t index);
 
     static SettingsNode* findNamed(const SettingsContainer* container, const String& name);
-    static SettingsNode* findNamedRange(const SettingsContainer* container, const Utf8Text& text,
-                                        int32_t start = 0, int32_t count = Utf8Text::wholeText);
+    static SettingsNode* findNamedRange(const SettingsContainer* container, const Utf8Text& text, int32_t start = 0,
+                                        int32_t count = Utf8Text::wholeText);
     SettingsNode* findOrAddNamedRange(const Utf8Text& text, int32_t start = 0, int32_t count = Utf8Text::wholeText);
     template <typename T> T* findChildOfClass(const String& name) const {
-        return static_cast<T*>(findChild(toUtf8Text(name), 0, Utf8Text::wholeText, [](const SettingsNode* n) {
-            return dynamic_cast<const T*>(n) != nullptr;
-        }));
+        return static_cast<T*>(findChild(toUtf8Text(name), 0, Utf8Text::wholeText,
+                                         [](const SettingsNode* n) { return dynamic_cast<const T*>(n) != nullptr; }));
     }
     template <typename T> T* findChildOfClass(const Utf8Text& text, int32_t start, int32_t count) const {
-        return static_cast<T*>(findChild(text, start, count, [](const SettingsNode* n) {
-            return dynamic_cast<const T*>(n) != nullptr;
-        }));
+        return static_cast<T*>(
+            findChild(text, start, count, [](const SettingsNode* n) { return dynamic_cast<const T*>(n) != nullptr; }));
     }
     SettingsNode* findNumbered(const String& prefix, int32_t number) const;
     SettingsNode* getOrAddNumbered(const String& prefix, int32_t number);
@@ -180,7 +187,8 @@ public:
     bool loadFromEscapedText(const Utf8Text& text);
 
 protected:
-    SettingsContainer(Kind kind, Utf8Text name, Utf8Text value) : SettingsNode(kind, std::move(name), std::move(value)) {}
+    SettingsContainer(Kind kind, Utf8Text name, Utf8Text value)
+        : SettingsNode(kind, std::move(name), std::move(value)) {}
     void teardown() override;
     void copyChildrenFrom(const SettingsContainer& other);
     // Reads the text of a copied node that is not a container (assignFrom).
@@ -212,8 +220,10 @@ private:
 
 class SettingsBlock : public SettingsContainer {
 public:
-    SettingsBlock() : SettingsContainer(Kind::block, {}, {}) {}
-    SettingsBlock(Utf8Text name, Utf8Text value) : SettingsContainer(Kind::block, std::move(name), std::move(value)) {}
+    SettingsBlock()
+        : SettingsContainer(Kind::block, {}, {}) {}
+    SettingsBlock(Utf8Text name, Utf8Text value)
+        : SettingsContainer(Kind::block, std::move(name), std::move(value)) {}
     // A new block placed after the parent's last block (or at its key insertion index).
     static SettingsBlock* create(SettingsContainer* parent, const Utf8Text& name, const Utf8Text& value);
 
@@ -224,8 +234,10 @@ public:
 
 class SettingsSection : public SettingsContainer {
 public:
-    SettingsSection() : SettingsContainer(Kind::section, {}, {}) {}
-    explicit SettingsSection(Utf8Text name) : SettingsContainer(Kind::section, std::move(name), {}) {}
+    SettingsSection()
+        : SettingsContainer(Kind::section, {}, {}) {}
+    explicit SettingsSection(Utf8Text name)
+        : SettingsContainer(Kind::section, std::move(name), {}) {}
     // A detached section, with one empty entry (a blank line after the header) when asked.
     static SettingsSection* create(bool withEmptyLine);
 
@@ -236,7 +248,8 @@ public:
 
 class SettingsDocument : public SettingsContainer {
 public:
-    SettingsDocument() : SettingsContainer(Kind::document, {}, {}) {}
+    SettingsDocument()
+        : SettingsContainer(Kind::document, {}, {}) {}
     const SettingsNodeIndex* sectionIndex() const { return sectionIndex_; }
     void clear() override;
     void writeTo(Utf8Writer& writer, int32_t indent) const override;
@@ -251,10 +264,18 @@ private:
     SettingsNodeIndex* sectionIndex_ = nullptr;
 };
 
-inline SettingsContainer* newSettingsContainer() { return new SettingsContainer; }
-inline SettingsBlock* newSettingsBlock() { return new SettingsBlock; }
-inline SettingsSection* newSettingsSection() { return new SettingsSection; }
-inline SettingsDocument* newSettingsDocument() { return new SettingsDocument; }
+inline SettingsContainer* newSettingsContainer() {
+    return new SettingsContainer;
+}
+inline SettingsBlock* newSettingsBlock() {
+    return new SettingsBlock;
+}
+inline SettingsSection* newSettingsSection() {
+    return new SettingsSection;
+}
+inline SettingsDocument* newSettingsDocument() {
+    return new SettingsDocument;
+}
 
 // The document and section API.
 SettingsContainer* findSection(const SettingsDocument* document, const String& name);
@@ -265,8 +286,7 @@ int32_t readIntSetting(const SettingsDocument* document, const String& section, 
                        int32_t defaultValue);
 double readFloatSetting(const SettingsDocument* document, const String& section, const String& key,
                         double defaultValue);
-bool readBoolSetting(const SettingsDocument* document, const String& section, const String& key,
-                     bool defaultValue);
+bool readBoolSetting(const SettingsDocument* document, const String& section, const String& key, bool defaultValue);
 void writeSetting(SettingsDocument* document, const String& section, const String& key, const String& text);
 void writeIntSetting(SettingsDocument* document, const String& section, const String& key, int32_t value);
 

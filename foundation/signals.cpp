@@ -11,7 +11,8 @@ constexpr int32_t none = -1;
 } // namespace
 
 SignalDispatcher::SignalDispatcher(RefCountedObject* owner, int32_t bucketCount)
-    : owner_(owner), bucketHeads_(static_cast<std::size_t>(bucketCount > 0 ? bucketCount : 1), 0) {}
+    : owner_(owner)
+    , bucketHeads_(static_cast<std::size_t>(bucketCount > 0 ? bucketCount : 1), 0) {}
 
 void SignalDispatcher::connectMany(std::span<const int32_t> ids, SignalHandler* handler) {
     for (int32_t id : ids) connectTagged(id, id, handler);
@@ -35,7 +36,8 @@ int32_t SignalDispatcher::allocEntry() {
     const auto old = static_cast<int32_t>(connections_.size());
     const int32_t grown = old == 0 ? 4 : old * 2;
     connections_.resize(static_cast<std::size_t>(grown));
-    for (int32_t i = old; i < grown; ++i) connections_[i] = SignalConnection{freeId, 0, nullptr, i + 1, none, {}, {}, 0};
+    for (int32_t i = old; i < grown; ++i)
+        connections_[i] = SignalConnection{freeId, 0, nullptr, i + 1, none, {}, {}, 0};
     freeHead_ = old + 1;
     return old;
 }

@@ -104,6 +104,8 @@ private:
 };
 
 // The object behind a handler reference.
-inline RefCountedObject* signalHandlerObject(SignalHandler* handler) { return handler; }
+inline RefCountedObject* signalHandlerObject(SignalHandler* handler) {
+    return handler;
+}
 
 } // namespace zt

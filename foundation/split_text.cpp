@@ -49,7 +49,9 @@ void SplitText::addSeparator(int32_t offset) {
     separatorCount_ = static_cast<int32_t>(separators_.size());
 }
 
-void SplitText::split(const Utf8Text& text, uint8_t separator) { splitFrom(text, -1, separator); }
+void SplitText::split(const Utf8Text& text, uint8_t separator) {
+    splitFrom(text, -1, separator);
+}
 
 void SplitText::splitFrom(const Utf8Text& text, int32_t startIndex, uint8_t separator) {
     reset(text);
@@ -65,13 +67,17 @@ void SplitText::splitFrom(const Utf8Text& text, int32_t startIndex, uint8_t sepa
         if (p[i] == separator) addSeparator(i);
 }
 
-void SplitText::splitString(const String& text, uint8_t separator) { split(toUtf8Text(text), separator); }
+void SplitText::splitString(const String& text, uint8_t separator) {
+    split(toUtf8Text(text), separator);
+}
 
 int32_t SplitText::separatorCount() const {
     return separatorCount_ < 0 ? packedFieldCount(separatorCount_) : separatorCount_;
 }
 
-int32_t SplitText::fieldCount() const { return text_.isEmpty() ? 0 : separatorCount() + 1; }
+int32_t SplitText::fieldCount() const {
+    return text_.isEmpty() ? 0 : separatorCount() + 1;
+}
 
 int32_t SplitText::separatorAt(int32_t i) const {
     if (i < 0 || i >= separatorCount()) return -1;
@@ -155,8 +161,8 @@ void Utf8TextList::resize(int32_t count) {
     for (int32_t i = 0; i < count; ++i) appendSlot();
 }
 
-int32_t parseNamedValues(const Utf8TextList& names, Utf8TextList& values, const Utf8Text& text,
-                         uint8_t nameSeparator, uint8_t pairSeparator) {
+int32_t parseNamedValues(const Utf8TextList& names, Utf8TextList& values, const Utf8Text& text, uint8_t nameSeparator,
+                         uint8_t pairSeparator) {
     int32_t slots = names.count();
     if (names.hasIds() && names.count() > 0) slots = names.idAt(names.count() - 1) + 1;
     values.resize(slots);
@@ -188,7 +194,8 @@ int32_t parseNamedValues(const Utf8TextList& names, Utf8TextList& values, const 
         while (i < n && p[i] != pairSeparator) ++i;
         int32_t valueEnd = i;
         while (valueEnd > valueStart && p[valueEnd - 1] < 33) --valueEnd;
-        if (valueEnd > valueStart) values.setAt(names.idAt(found), text.subText(valueStart, valueEnd - valueStart, true));
+        if (valueEnd > valueStart)
+            values.setAt(names.idAt(found), text.subText(valueStart, valueEnd - valueStart, true));
         ++pairs;
         if (i < n) ++i;
     }

@@ -63,7 +63,7 @@ private:
 // Parses name, nameSeparator, value, pairSeparator, ... into values (indexed like names, or by
 // their ids). Returns the number of pairs, or the complement of the offset of a name that has no
 // separator or is not found in list order.
-int32_t parseNamedValues(const Utf8TextList& names, Utf8TextList& values, const Utf8Text& text,
-                         uint8_t nameSeparator, uint8_t pairSeparator);
+int32_t parseNamedValues(const Utf8TextList& names, Utf8TextList& values, const Utf8Text& text, uint8_t nameSeparator,
+                         uint8_t pairSeparator);
 
 } // namespace zt

@@ -55,7 +55,8 @@ int64_t Stream::copyFrom(Stream& source, int64_t count) {
     Bytes staging(copyChunk);
     int64_t written = 0;
     while (count > 0) {
-        int32_t n = source.readInto(staging.data(), copyChunk - 1, static_cast<int32_t>(std::min<int64_t>(count, copyChunk)));
+        int32_t n =
+            source.readInto(staging.data(), copyChunk - 1, static_cast<int32_t>(std::min<int64_t>(count, copyChunk)));
         if (n == 0) break;
         count -= n;
         int32_t w = writeFrom(staging.data(), copyChunk - 1, n);
@@ -114,7 +115,9 @@ uint16_t Stream::readWordBigEndian() {
     return static_cast<uint16_t>(b[0] << 8 | b[1]);
 }
 
-int16_t Stream::readInt16BigEndian() { return static_cast<int16_t>(readWordBigEndian()); }
+int16_t Stream::readInt16BigEndian() {
+    return static_cast<int16_t>(readWordBigEndian());
+}
 
 uint32_t Stream::readUInt32() {
     uint8_t b[4];
@@ -122,7 +125,9 @@ uint32_t Stream::readUInt32() {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-int32_t Stream::readInt32() { return static_cast<int32_t>(readUInt32()); }
+int32_t Stream::readInt32() {
+    return static_cast<int32_t>(readUInt32());
+}
 
 int32_t Stream::readInt32BigEndian() {
     uint8_t b[4];
@@ -138,9 +143,13 @@ int64_t Stream::readInt64() {
     return static_cast<int64_t>(v);
 }
 
-float Stream::readFloat() { return std::bit_cast<float>(readUInt32()); }
+float Stream::readFloat() {
+    return std::bit_cast<float>(readUInt32());
+}
 
-void Stream::writeByte(uint8_t value) { writeExact(&value, 1); }
+void Stream::writeByte(uint8_t value) {
+    writeExact(&value, 1);
+}
 
 void Stream::writeWord(uint16_t value) {
     const uint8_t b[2]{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
@@ -153,15 +162,18 @@ void Stream::writeUInt32(uint32_t value) {
     writeExact(b, 4);
 }
 
-void Stream::writeInt32(int32_t value) { writeUInt32(static_cast<uint32_t>(value)); }
+void Stream::writeInt32(int32_t value) {
+    writeUInt32(static_cast<uint32_t>(value));
+}
 
-void Stream::writeFloat(float value) { writeUInt32(std::bit_cast<uint32_t>(value)); }
+void Stream::writeFloat(float value) {
+    writeUInt32(std::bit_cast<uint32_t>(value));
+}
 
 void Stream::writeAnsiTextRange(const AnsiString& text, int32_t start, int32_t count) {
     if (!cutRange(static_cast<int64_t>(text.size()), start, count)) return;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data()) + (start - 1);
-    for (int32_t done = 0; done < count; done += ansiChunk)
-        writeExact(bytes + done, std::min(ansiChunk, count - done));
+    for (int32_t done = 0; done < count; done += ansiChunk) writeExact(bytes + done, std::min(ansiChunk, count - done));
 }
 
 void Stream::writeUtf16TextRange(const String& text, int32_t start, int32_t count) {
@@ -251,7 +263,8 @@ template <typename Storage> bool ByteArrayStream<Storage>::reserve(int64_t n) {
     return true;
 }
 
-template <typename Storage> int32_t ByteArrayStream<Storage>::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
+template <typename Storage>
+int32_t ByteArrayStream<Storage>::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
     int32_t n = std::min(count, size_ - position_);
     if (n <= 0) return 0;
     std::memcpy(buffer + offset, memory() + position_, size_t(n));
@@ -307,8 +320,12 @@ bool loadFileBytes(const String& name, Bytes& bytes) {
 
 namespace {
 
-Ref<Stream> openReadStreamStub(const String&) { ZT_FAIL("no stream opener is installed"); }
-Ref<Stream> openWriteStreamStub(const String&, bool) { ZT_FAIL("no stream opener is installed"); }
+Ref<Stream> openReadStreamStub(const String&) {
+    ZT_FAIL("no stream opener is installed");
+}
+Ref<Stream> openWriteStreamStub(const String&, bool) {
+    ZT_FAIL("no stream opener is installed");
+}
 
 } // namespace
 

@@ -111,7 +111,8 @@ public:
 protected:
     ByteArrayStream() = default;
     explicit ByteArrayStream(Storage storage)
-        : size_(static_cast<int32_t>(storage.size())), storage_(std::move(storage)) {}
+        : size_(static_cast<int32_t>(storage.size()))
+        , storage_(std::move(storage)) {}
     void teardown() override;
     int32_t readBytes(uint8_t* buffer, int32_t offset, int32_t count) override;
     // Gives 0 (nothing written) when the storage cannot grow.
@@ -148,7 +149,8 @@ public:
     AnsiString text() { return AnsiString(reinterpret_cast<const char*>(memory()), static_cast<size_t>(size())); }
 
 private:
-    explicit StringStream(AnsiString text) : ByteArrayStream(std::move(text)) {}
+    explicit StringStream(AnsiString text)
+        : ByteArrayStream(std::move(text)) {}
 };
 
 // A progress event of a stream or decoder, called with the object that reports; an empty one is

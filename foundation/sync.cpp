@@ -18,7 +18,9 @@ bool waitForMutex(host::HANDLE handle) {
     return result == host::WAIT_ABANDONED;
 }
 
-host::HANDLE newMutexHandle() { return createMutexHandle(nullptr, false, nullptr); }
+host::HANDLE newMutexHandle() {
+    return createMutexHandle(nullptr, false, nullptr);
+}
 
 struct GlobalMutexRegistry {
     std::mutex lock;
@@ -34,44 +36,61 @@ constexpr std::size_t globalMutexInitialCapacity = 16;
 
 } // namespace
 
-CriticalSection::CriticalSection() { host::InitializeCriticalSection(&section_); }
+CriticalSection::CriticalSection() {
+    host::InitializeCriticalSection(&section_);
+}
 
-void CriticalSection::enter() { host::EnterCriticalSection(&section_); }
+void CriticalSection::enter() {
+    host::EnterCriticalSection(&section_);
+}
 
-void CriticalSection::leave() { host::LeaveCriticalSection(&section_); }
+void CriticalSection::leave() {
+    host::LeaveCriticalSection(&section_);
+}
 
 void CriticalSection::teardown() {
     host::DeleteCriticalSection(&section_);
     RefCountedObject::teardown();
 }
 
-Mutex::Mutex() : handle_(newMutexHandle()) {}
+Mutex::Mutex()
+    : handle_(newMutexHandle()) {}
 
 void Mutex::lock() {
     if (waitForMutex(handle_)) abandoned_ = true;
 }
 
-void Mutex::unlock() { host::ReleaseMutex(handle_); }
+void Mutex::unlock() {
+    host::ReleaseMutex(handle_);
+}
 
 void Mutex::teardown() {
     host::CloseHandle(handle_);
     RefCountedObject::teardown();
 }
 
-Event::Event() : handle_(host::CreateEventW(nullptr, true, false, nullptr)) {}
+Event::Event()
+    : handle_(host::CreateEventW(nullptr, true, false, nullptr)) {}
 
-bool Event::set() { return host::SetEvent(handle_); }
+bool Event::set() {
+    return host::SetEvent(handle_);
+}
 
-bool Event::reset() { return host::ResetEvent(handle_); }
+bool Event::reset() {
+    return host::ResetEvent(handle_);
+}
 
-bool Event::wait(uint32_t ms) { return host::WaitForSingleObject(handle_, ms) == host::WAIT_OBJECT_0; }
+bool Event::wait(uint32_t ms) {
+    return host::WaitForSingleObject(handle_, ms) == host::WAIT_OBJECT_0;
+}
 
 void Event::teardown() {
     host::CloseHandle(handle_);
     RefCountedObject::teardown();
 }
 
-ThreadLock::ThreadLock() : handle_(newMutexHandle()) {}
+ThreadLock::ThreadLock()
+    : handle_(newMutexHandle()) {}
 
 bool ThreadLock::tryAcquire(uint32_t ms, bool& abandoned) {
     bool acquired = false;
@@ -94,7 +113,9 @@ bool ThreadLock::acquire() {
     return tryAcquire(host::INFINITE, abandoned);
 }
 
-bool ThreadLock::release() { return host::ReleaseMutex(handle_); }
+bool ThreadLock::release() {
+    return host::ReleaseMutex(handle_);
+}
 
 void ThreadLock::teardown() {
     host::CloseHandle(handle_);
@@ -109,9 +130,13 @@ void createGlobalMutex(GlobalMutex& handle) {
     registry.handles.push_back(handle);
 }
 
-void lockGlobalMutex(GlobalMutex handle) { waitForMutex(handle); }
+void lockGlobalMutex(GlobalMutex handle) {
+    waitForMutex(handle);
+}
 
-void unlockGlobalMutex(GlobalMutex handle) { host::ReleaseMutex(handle); }
+void unlockGlobalMutex(GlobalMutex handle) {
+    host::ReleaseMutex(handle);
+}
 
 host::HANDLE createMutexHandle(host::SECURITY_ATTRIBUTES* attributes, bool initialOwner, const char16_t* name) {
     return host::CreateMutexW(attributes, initialOwner, name);

@@ -27,7 +27,10 @@ private:
 // Enters a critical section for a scope.
 class CriticalSectionGuard {
 public:
-    explicit CriticalSectionGuard(CriticalSection& section) : section_(section) { section_.enter(); }
+    explicit CriticalSectionGuard(CriticalSection& section)
+        : section_(section) {
+        section_.enter();
+    }
     ~CriticalSectionGuard() { section_.leave(); }
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
@@ -88,7 +91,8 @@ private:
 
 class AtomicCounter : public RefCountedObject {
 public:
-    explicit AtomicCounter(int32_t initial = 0) : value_(initial) {}
+    explicit AtomicCounter(int32_t initial = 0)
+        : value_(initial) {}
     int32_t increment() { return value_.fetch_add(1, std::memory_order_acq_rel) + 1; }
     int32_t value() const { return value_.load(std::memory_order_acquire); }
 

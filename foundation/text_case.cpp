@@ -16,7 +16,8 @@ constexpr int32_t foldBufferUnits = 1024;
 // 256 folded values (low 16 bits; the plane is added back on lookup), chained for freeing.
 class CaseFoldPage : public RefCountedObject {
 public:
-    explicit CaseFoldPage(int32_t number) : planeBase_((static_cast<uint32_t>(number) << 8) & 0xFF0000) {
+    explicit CaseFoldPage(int32_t number)
+        : planeBase_((static_cast<uint32_t>(number) << 8) & 0xFF0000) {
         for (int32_t i = 0; i < 256; ++i) values_[i] = static_cast<uint16_t>((number << 8) + i);
     }
     uint32_t fold(uint32_t codePoint) const { return planeBase_ + values_[codePoint & 0xFF]; }
@@ -91,17 +92,27 @@ String mapCase(const String& text, int32_t start, int32_t count, int32_t directi
     if (i == end) return result;
     String rest(text, i, end - i);
     uint32_t length = static_cast<uint32_t>(rest.size());
-    uint32_t mapped = direction == caseUpper ? host::CharUpperBuffW(rest.data(), length)
-                                             : host::CharLowerBuffW(rest.data(), length);
+    uint32_t mapped =
+        direction == caseUpper ? host::CharUpperBuffW(rest.data(), length) : host::CharLowerBuffW(rest.data(), length);
     result.append(rest, 0, std::min(mapped, length));
     return result;
 }
 
-String upperCase(const String& text) { return mapCase(text, 1, static_cast<int32_t>(text.size()), caseUpper); }
-String upperCase(const String& text, int32_t count) { return mapCase(text, 1, count, caseUpper); }
-String upperCaseRange(const String& text, int32_t start, int32_t count) { return mapCase(text, start, count, caseUpper); }
-String lowerCase(const String& text) { return mapCase(text, 1, static_cast<int32_t>(text.size()), caseLower); }
-String lowerCaseRange(const String& text, int32_t start, int32_t count) { return mapCase(text, start, count, caseLower); }
+String upperCase(const String& text) {
+    return mapCase(text, 1, static_cast<int32_t>(text.size()), caseUpper);
+}
+String upperCase(const String& text, int32_t count) {
+    return mapCase(text, 1, count, caseUpper);
+}
+String upperCaseRange(const String& text, int32_t start, int32_t count) {
+    return mapCase(text, start, count, caseUpper);
+}
+String lowerCase(const String& text) {
+    return mapCase(text, 1, static_cast<int32_t>(text.size()), caseLower);
+}
+String lowerCaseRange(const String& text, int32_t start, int32_t count) {
+    return mapCase(text, start, count, caseLower);
+}
 
 uint32_t foldCodePoint(uint32_t codePoint) {
     if (codePoint > 0x10FFFF) return codePoint;
@@ -184,6 +195,8 @@ void startTextModule() {
     buildCaseFoldTables();
 }
 
-void stopTextModule() { freeCaseFoldTables(); }
+void stopTextModule() {
+    freeCaseFoldTables();
+}
 
 } // namespace zt

@@ -17,7 +17,9 @@ uint32_t elfStep(uint32_t h, uint8_t byte) {
     return h;
 }
 
-bool isContinuation(uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool isContinuation(uint8_t byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
 
 void skipContinuations(const uint8_t* bytes, int32_t length, int32_t& position) {
     while (position < length && isContinuation(bytes[position])) ++position;
@@ -28,7 +30,13 @@ int32_t decodeSequence(const uint8_t* bytes, int32_t length, int32_t& position) 
     if (position >= length) return -1;
     uint8_t lead = bytes[position++];
     if (lead < 0x80) return lead;
-    int32_t size = lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : lead < 0xFE ? 6 : 0;
+    int32_t size = lead < 0xC0   ? 0
+                   : lead < 0xE0 ? 2
+                   : lead < 0xF0 ? 3
+                   : lead < 0xF8 ? 4
+                   : lead < 0xFC ? 5
+                   : lead < 0xFE ? 6
+                                 : 0;
     if (size == 0) {
         skipContinuations(bytes, length, position);
         return -1;
@@ -52,7 +60,9 @@ int64_t foldForComparison(int64_t codePoint) {
     return foldCodePoint(static_cast<uint32_t>(codePoint));
 }
 
-int64_t asIs(int64_t codePoint) { return codePoint < 0 || codePoint > lastCodePoint ? -1 : codePoint; }
+int64_t asIs(int64_t codePoint) {
+    return codePoint < 0 || codePoint > lastCodePoint ? -1 : codePoint;
+}
 
 // Code points of a UTF-8 range.
 struct Utf8Reader {

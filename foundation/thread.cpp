@@ -32,7 +32,8 @@ void logThreadFailure(const char* what) {
     logText(String(texts::threadFailed) + (what ? utf8ToUtf16(what) : String(texts::threadFailedUnknown)));
 }
 
-Thread::Thread(String name) : name_(std::move(name)) {}
+Thread::Thread(String name)
+    : name_(std::move(name)) {}
 
 bool Thread::start() {
     if (isRunning()) return false;
@@ -50,7 +51,9 @@ bool Thread::start() {
     return true;
 }
 
-uint32_t Thread::threadMain(void* self) { return static_cast<Thread*>(self)->run(); }
+uint32_t Thread::threadMain(void* self) {
+    return static_cast<Thread*>(self)->run();
+}
 
 uint32_t Thread::run() {
     const bool counted = enterWorkerThread();
@@ -100,9 +103,13 @@ void Thread::kill() {
     if (isRunning()) logText(String(texts::threadLeftRunning) + name_);
 }
 
-void Thread::suspend() { logText(String(texts::threadCannotSuspend) + name_); }
+void Thread::suspend() {
+    logText(String(texts::threadCannotSuspend) + name_);
+}
 
-void Thread::resume() { host::ResumeThread(handle_); }
+void Thread::resume() {
+    host::ResumeThread(handle_);
+}
 
 uint32_t Thread::exitCode() const {
     uint32_t code = noExitCode;
@@ -110,7 +117,9 @@ uint32_t Thread::exitCode() const {
     return code;
 }
 
-void Thread::requestStop() { stopRequested_.store(true, std::memory_order_release); }
+void Thread::requestStop() {
+    stopRequested_.store(true, std::memory_order_release);
+}
 
 void Thread::startRefused() {}
 
@@ -137,7 +146,9 @@ bool enterWorkerThread() {
     return true;
 }
 
-void leaveWorkerThread() { workers.fetch_sub(1, std::memory_order_acq_rel); }
+void leaveWorkerThread() {
+    workers.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 bool waitForWorkerThreads(uint32_t timeoutMs) {
     const uint32_t begin = host::timeGetTime();
@@ -150,11 +161,17 @@ bool waitForWorkerThreads(uint32_t timeoutMs) {
     return true;
 }
 
-int32_t workerThreadCount() { return workers.load(std::memory_order_acquire); }
+int32_t workerThreadCount() {
+    return workers.load(std::memory_order_acquire);
+}
 
-bool processClosing() { return closing.load(std::memory_order_acquire); }
+bool processClosing() {
+    return closing.load(std::memory_order_acquire);
+}
 
-bool isMainThread() { return host::GetCurrentThreadId() == mainThreadId; }
+bool isMainThread() {
+    return host::GetCurrentThreadId() == mainThreadId;
+}
 
 int32_t processorCount() {
     static const int32_t count = [] {
@@ -165,15 +182,21 @@ int32_t processorCount() {
     return count;
 }
 
-void workerSleepMs(uint32_t ms) { host::Sleep(ms); }
+void workerSleepMs(uint32_t ms) {
+    host::Sleep(ms);
+}
 
-int32_t msSinceStart() { return static_cast<int32_t>(host::timeGetTime() - moduleStartMs); }
+int32_t msSinceStart() {
+    return static_cast<int32_t>(host::timeGetTime() - moduleStartMs);
+}
 
 void startThreadModule() {
     moduleStartMs = host::timeGetTime();
     mainThreadId = host::GetCurrentThreadId();
 }
 
-void stopThreadModule() { waitForWorkerThreads(workerDrainMs); }
+void stopThreadModule() {
+    waitForWorkerThreads(workerDrainMs);
+}
 
 } // namespace zt

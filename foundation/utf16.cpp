@@ -13,7 +13,9 @@ namespace {
 constexpr int32_t wideStackUnits = 2047;
 constexpr int32_t narrowStackBytes = 4095;
 
-int32_t utf8LengthOfUnit(Char unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
+int32_t utf8LengthOfUnit(Char unit) {
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+}
 
 // The number of continuation bytes a lead byte takes, or -1 for a byte that cannot lead.
 int32_t continuationCount(uint8_t lead) {
@@ -25,7 +27,9 @@ int32_t continuationCount(uint8_t lead) {
     return -1;
 }
 
-bool isContinuation(uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool isContinuation(uint8_t byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
 
 // Decodes count bytes from offset; an empty text and false for invalid or cut input.
 bool decodeChecked(const uint8_t* bytes, int32_t offset, int32_t count, String& text) {
@@ -33,13 +37,17 @@ bool decodeChecked(const uint8_t* bytes, int32_t offset, int32_t count, String& 
     int32_t position = offset;
     int32_t units = 0;
     switch (classifyUtf8(bytes, offset + count, position, units, offset + count)) {
-    case utf8Empty: return true;
-    case utf8Ascii: text.assign(bytes + offset, bytes + offset + count); return true;
+    case utf8Empty:
+        return true;
+    case utf8Ascii:
+        text.assign(bytes + offset, bytes + offset + count);
+        return true;
     case utf8Multibyte:
         text.resize(units);
         decodeUtf8Into(bytes, offset, offset + count, text);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -81,7 +89,9 @@ int32_t utf8LengthOfUtf16(const String& text, int32_t start, int32_t count) {
     return length;
 }
 
-AnsiString utf16ToUtf8(const String& text) { return utf16ToUtf8(text, 1, static_cast<int32_t>(text.size())); }
+AnsiString utf16ToUtf8(const String& text) {
+    return utf16ToUtf8(text, 1, static_cast<int32_t>(text.size()));
+}
 
 AnsiString utf16ToUtf8(const String& text, int32_t start, int32_t count) {
     return encodeWhole<AnsiString>(text, start, count);
@@ -169,7 +179,9 @@ void decodeUtf8Into(const uint8_t* bytes, int32_t from, int32_t to, String& text
     ZT_ASSERT(unit == text.size(), "UTF-8 needs fewer units than the text holds");
 }
 
-String utf8ToUtf16(const AnsiString& bytes) { return utf8ToUtf16(bytes, 1, static_cast<int32_t>(bytes.size())); }
+String utf8ToUtf16(const AnsiString& bytes) {
+    return utf8ToUtf16(bytes, 1, static_cast<int32_t>(bytes.size()));
+}
 
 String utf8ToUtf16(const AnsiString& bytes, int32_t start, int32_t count) {
     TextRange range = clampTextRange(bytes.size(), start, count);
@@ -216,14 +228,14 @@ Bytes utf16ToMultiByte(const String& text, int32_t start, int32_t count, uint32_
     int64_t estimate = (static_cast<int64_t>(range.count) + 1) * 2;
     if (estimate < narrowStackBytes) {
         char buffer[narrowStackBytes];
-        int32_t length = host::WideCharToMultiByte(codePage, 0, source, range.count, buffer, narrowStackBytes, nullptr,
-                                                   nullptr);
+        int32_t length =
+            host::WideCharToMultiByte(codePage, 0, source, range.count, buffer, narrowStackBytes, nullptr, nullptr);
         if (length > 0) return Bytes(buffer, buffer + length);
     } else {
         Bytes out(estimate);
-        int32_t length = host::WideCharToMultiByte(codePage, 0, source, range.count, reinterpret_cast<char*>(out.data()),
-                                                   static_cast<int32_t>(std::min<int64_t>(estimate, 0x7FFFFFFF)),
-                                                   nullptr, nullptr);
+        int32_t length =
+            host::WideCharToMultiByte(codePage, 0, source, range.count, reinterpret_cast<char*>(out.data()),
+                                      static_cast<int32_t>(std::min<int64_t>(estimate, 0x7FFFFFFF)), nullptr, nullptr);
         if (length > 0) {
             out.resize(length);
             return out;

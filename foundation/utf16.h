@@ -17,9 +17,15 @@ struct TextRange {
 };
 TextRange clampTextRange(std::size_t length, int32_t start, int32_t count);
 
-inline bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-inline uint32_t combineSurrogates(uint32_t high, uint32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+inline bool isHighSurrogate(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool isLowSurrogate(uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+inline uint32_t combineSurrogates(uint32_t high, uint32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
 
 // Below 0x10000 writes one unit into first (false); up to 0x10FFFF a surrogate pair (true).
 bool codePointToUtf16(uint32_t codePoint, Char& first, Char& second);

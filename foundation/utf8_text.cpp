@@ -42,8 +42,12 @@ const Utf8Text emptyUtf8Text;
 namespace {
 
 // Blanks before a number: space and backspace (not tab).
-inline bool isNumberBlank(uint8_t b) { return b == 32 || b == 8; }
-inline bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+inline bool isNumberBlank(uint8_t b) {
+    return b == 32 || b == 8;
+}
+inline bool isDigit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 
 // Skips the blanks and at most one sign; returns whether the sign was '-'.
 bool skipSignAndBlanks(const uint8_t* p, int32_t& i, int32_t end) {
@@ -70,11 +74,14 @@ double powerOfTen(double x, int32_t n) {
 
 } // namespace
 
-Utf8Text::Utf8Text(const Utf8Text& other) : buffer_(other.buffer_) {
+Utf8Text::Utf8Text(const Utf8Text& other)
+    : buffer_(other.buffer_) {
     if (buffer_) buffer_->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-Utf8Text::~Utf8Text() { Buffer::release(buffer_); }
+Utf8Text::~Utf8Text() {
+    Buffer::release(buffer_);
+}
 
 Utf8Text Utf8Text::fromBytes(const uint8_t* bytes, int32_t count) {
     if (count <= 0) return {};
@@ -84,7 +91,9 @@ Utf8Text Utf8Text::fromBytes(const uint8_t* bytes, int32_t count) {
     return Utf8Text(b);
 }
 
-int32_t Utf8Text::length() const { return buffer_ ? buffer_->length : 0; }
+int32_t Utf8Text::length() const {
+    return buffer_ ? buffer_->length : 0;
+}
 
 const uint8_t* Utf8Text::data() const {
     static const uint8_t none = 0;
@@ -269,7 +278,9 @@ int Utf8Text::compareRangeWithStringIgnoringCase(int32_t start, int32_t count, c
                                             static_cast<int32_t>(text.size()));
 }
 
-int Utf8Text::compareWithString(const String& text) const { return compareRangeWithString(0, wholeText, text); }
+int Utf8Text::compareWithString(const String& text) const {
+    return compareRangeWithString(0, wholeText, text);
+}
 
 int Utf8Text::compareWithStringIgnoringCase(const String& text) const {
     return compareRangeWithStringIgnoringCase(0, wholeText, text);
@@ -289,7 +300,9 @@ Utf8Text toUtf8Text(const String& text, int32_t start, int32_t count) {
     return b.finish();
 }
 
-Utf8Text guidToUtf8Text(const Guid& guid) { return toUtf8Text(guidToString(guid)); }
+Utf8Text guidToUtf8Text(const Guid& guid) {
+    return toUtf8Text(guidToString(guid));
+}
 
 Utf8Text assignUtf8Bytes(Bytes&& bytes) {
     Utf8Text text = Utf8Text::fromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -299,9 +312,13 @@ Utf8Text assignUtf8Bytes(Bytes&& bytes) {
 
 // Builder
 
-Utf8Builder::~Utf8Builder() { Utf8Text::Buffer::release(buffer_); }
+Utf8Builder::~Utf8Builder() {
+    Utf8Text::Buffer::release(buffer_);
+}
 
-const uint8_t* Utf8Builder::data() const { return buffer_ ? buffer_->bytes : nullptr; }
+const uint8_t* Utf8Builder::data() const {
+    return buffer_ ? buffer_->bytes : nullptr;
+}
 
 void Utf8Builder::reserve(int32_t needed) {
     if (needed <= capacity_) return;
@@ -342,8 +359,8 @@ int32_t Utf8Builder::insertBytes(int32_t pos, const uint8_t* buffer, int32_t hig
 }
 
 int32_t Utf8Builder::insertBytes(int32_t pos, std::string_view bytes) {
-    return insertBytes(pos, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()) - 1,
-                       0, static_cast<int32_t>(bytes.size()));
+    return insertBytes(pos, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()) - 1, 0,
+                       static_cast<int32_t>(bytes.size()));
 }
 
 int32_t Utf8Builder::insertText(int32_t pos, const Utf8Text& text, int32_t start, int32_t count) {
@@ -358,12 +375,15 @@ int32_t Utf8Builder::insertString(int32_t pos, const String& text, int32_t start
     pos = insertSpace(pos, bytes);
     if (bytes == 0) return pos;
     int32_t offset = pos;
-    int32_t consumed = encodeUtf8Into(text, range.offset + 1, range.count, buffer_->bytes, pos + bytes, offset, pos + bytes);
+    int32_t consumed =
+        encodeUtf8Into(text, range.offset + 1, range.count, buffer_->bytes, pos + bytes, offset, pos + bytes);
     ZT_ASSERT(consumed == range.count && offset == pos + bytes, "UTF-8 encoding did not fill the opened bytes");
     return pos;
 }
 
-int32_t Utf8Builder::insertInt(int32_t pos, int32_t value) { return insertInt64(pos, value); }
+int32_t Utf8Builder::insertInt(int32_t pos, int32_t value) {
+    return insertInt64(pos, value);
+}
 
 int32_t Utf8Builder::insertInt64(int32_t pos, int64_t value) {
     char digits[24];
@@ -399,7 +419,9 @@ int32_t Utf8Builder::insertFloat(int32_t pos, double value, int fractionDigits) 
     return insertBytes(pos, formatFloatText(value, fractionDigits));
 }
 
-int32_t Utf8Builder::insertGuid(int32_t pos, const Guid& guid) { return insertString(pos, guidToString(guid)); }
+int32_t Utf8Builder::insertGuid(int32_t pos, const Guid& guid) {
+    return insertString(pos, guidToString(guid));
+}
 
 Utf8Text Utf8Builder::finish() {
     if (!buffer_ || length_ == 0) {

@@ -19,7 +19,10 @@ public:
 
     Utf8Text() = default;
     Utf8Text(const Utf8Text& other);
-    Utf8Text(Utf8Text&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
+    Utf8Text(Utf8Text&& other) noexcept
+        : buffer_(other.buffer_) {
+        other.buffer_ = nullptr;
+    }
     Utf8Text& operator=(Utf8Text other) noexcept {
         std::swap(buffer_, other.buffer_);
         return *this;
@@ -67,7 +70,8 @@ public:
 
 private:
     struct Buffer;
-    explicit Utf8Text(Buffer* buffer) : buffer_(buffer) {}
+    explicit Utf8Text(Buffer* buffer)
+        : buffer_(buffer) {}
     // Start clamped to 0..length and count to what follows it.
     void clampRange(int32_t& start, int32_t& count) const;
     friend class Utf8Builder;

@@ -32,9 +32,13 @@ void Utf8Writer::put(const uint8_t* bytes, int32_t count) {
     used_ += count;
 }
 
-void Utf8Writer::writeObject(const SettingsNode& object) { object.write(*this); }
+void Utf8Writer::writeObject(const SettingsNode& object) {
+    object.write(*this);
+}
 
-void Utf8Writer::writeByteOrderMark() { writeBytes(fmt::utf8Mark); }
+void Utf8Writer::writeByteOrderMark() {
+    writeBytes(fmt::utf8Mark);
+}
 
 void Utf8Writer::writeIndent(int32_t n) {
     static const std::string run(indentRun, fmt::indentByte);
@@ -124,10 +128,13 @@ void StreamUtf8Writer::flushTo(Stream* target) {
     int32_t count = used_;
     used_ = 0;
     // A target that takes fewer bytes than it was given has lost text: that is a failed save.
-    if (count > 0 && target && target->write(buffer_.data(), count - 1, 0, count) != count) raiseLibraryError<StreamWriteError>();
+    if (count > 0 && target && target->write(buffer_.data(), count - 1, 0, count) != count)
+        raiseLibraryError<StreamWriteError>();
 }
 
-void StreamUtf8Writer::makeRoom() { flushTo(target_); }
+void StreamUtf8Writer::makeRoom() {
+    flushTo(target_);
+}
 
 void StreamUtf8Writer::finish() {
     // The target is forgotten (and freed when owned) even when the last write fails.

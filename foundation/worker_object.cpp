@@ -22,7 +22,10 @@ constexpr uint32_t workerModuleWaitMs = 10000;
 // Holds a worker object's shared lock for a scope.
 class WorkerLockGuard {
 public:
-    explicit WorkerLockGuard(WorkerObject& object) : object_(object) { object_.lock(); }
+    explicit WorkerLockGuard(WorkerObject& object)
+        : object_(object) {
+        object_.lock();
+    }
     ~WorkerLockGuard() { object_.unlock(); }
     WorkerLockGuard(const WorkerLockGuard&) = delete;
     WorkerLockGuard& operator=(const WorkerLockGuard&) = delete;
@@ -34,9 +37,13 @@ private:
 } // namespace
 
 WorkerObject::WorkerObject()
-    : lockMutex_(new Mutex), yieldGuard_(new CriticalSection), takenEvent_(new Event) {}
+    : lockMutex_(new Mutex)
+    , yieldGuard_(new CriticalSection)
+    , takenEvent_(new Event) {}
 
-void WorkerObject::takeMutex() { lockMutex_->lock(); }
+void WorkerObject::takeMutex() {
+    lockMutex_->lock();
+}
 
 void WorkerObject::lock() {
     takeMutex();
@@ -84,7 +91,9 @@ void WorkerObject::retake(int32_t depth) {
     takenEvent_->set();
 }
 
-bool WorkerObject::submit(intptr_t, RefCountedObject*) { return false; }
+bool WorkerObject::submit(intptr_t, RefCountedObject*) {
+    return false;
+}
 
 void WorkerObject::runOnce() {}
 
@@ -154,7 +163,9 @@ void WorkerObject::teardown() {
     RefCountedObject::teardown();
 }
 
-WorkerThread::WorkerThread(String name, WorkerMethod method) : Thread(std::move(name)), method_(std::move(method)) {}
+WorkerThread::WorkerThread(String name, WorkerMethod method)
+    : Thread(std::move(name))
+    , method_(std::move(method)) {}
 
 void WorkerThread::execute() {
     WorkerObject* object = object_;
@@ -209,7 +220,9 @@ bool attachWorkerThread(WorkerThread* thread, WorkerObject* object) {
     return false;
 }
 
-int32_t runningWorkerCount() { return runningWorkers.load(std::memory_order_acquire); }
+int32_t runningWorkerCount() {
+    return runningWorkers.load(std::memory_order_acquire);
+}
 
 int32_t waitForWorkers(uint32_t ms) {
     const int32_t begin = msSinceStart();
@@ -242,6 +255,8 @@ void KeyedListWorker::teardown() {
     WorkerObject::teardown();
 }
 
-void stopWorkerModule() { waitForWorkers(workerModuleWaitMs); }
+void stopWorkerModule() {
+    waitForWorkers(workerModuleWaitMs);
+}
 
 } // namespace zt

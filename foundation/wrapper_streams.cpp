@@ -64,7 +64,8 @@ int32_t PageCachedStream::readBytes(uint8_t* buffer, int32_t offset, int32_t cou
             int64_t at = page * pageSize_ + fill;
             int32_t room = static_cast<int32_t>(std::min<int64_t>(pageSize_ - fill, capacity() - at));
             source_.stream->seek(at);
-            fill += source_.stream->read(mutableMemory(), static_cast<int32_t>(capacity()) - 1, static_cast<int32_t>(at), room);
+            fill += source_.stream->read(mutableMemory(), static_cast<int32_t>(capacity()) - 1,
+                                         static_cast<int32_t>(at), room);
         }
         int32_t offered = fill - within;
         if (offered <= 0) break;
@@ -107,7 +108,9 @@ void WindowStream::seek(int64_t position) {
     source_.stream->seek(start_ + position);
 }
 
-void WindowStream::setSize(int64_t) { raiseLibraryError<StreamError>(texts::windowFixedSize); }
+void WindowStream::setSize(int64_t) {
+    raiseLibraryError<StreamError>(texts::windowFixedSize);
+}
 
 template <typename Move> int32_t WindowStream::transfer(int32_t count, Move move) {
     int32_t done = 0;
@@ -124,17 +127,21 @@ template <typename Move> int32_t WindowStream::transfer(int32_t count, Move move
 }
 
 int32_t WindowStream::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
-    return transfer(count, [&](int32_t at, int32_t n) { return source_.stream->read(buffer, offset + count - 1, offset + at, n); });
+    return transfer(
+        count, [&](int32_t at, int32_t n) { return source_.stream->read(buffer, offset + count - 1, offset + at, n); });
 }
 
 int32_t WindowStream::writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) {
-    return transfer(count, [&](int32_t at, int32_t n) { return source_.stream->write(buffer, offset + count - 1, offset + at, n); });
+    return transfer(count, [&](int32_t at, int32_t n) {
+        return source_.stream->write(buffer, offset + count - 1, offset + at, n);
+    });
 }
 
 int64_t WindowStream::copyFrom(Stream& other, int64_t count) {
     int64_t written = 0;
     while (count > 0) {
-        int32_t n = other.readInto(transferBuffer_.data(), chunkSize_ - 1, static_cast<int32_t>(std::min<int64_t>(count, chunkSize_)));
+        int32_t n = other.readInto(transferBuffer_.data(), chunkSize_ - 1,
+                                   static_cast<int32_t>(std::min<int64_t>(count, chunkSize_)));
         if (n == 0) break;
         notify();
         // The window's own write: clamped to the window and followed by the progress call.

@@ -36,7 +36,8 @@ protected:
 
 private:
     PageCachedStream(Stream* source, bool ownsSource, int32_t pageSize)
-        : source_{source, ownsSource}, pageSize_(pageSize) {}
+        : source_{source, ownsSource}
+        , pageSize_(pageSize) {}
     // Makes the cache hold at least n bytes, doubling from one page.
     void grow(int64_t n);
 
@@ -77,7 +78,9 @@ protected:
 
 private:
     WindowStream(Stream* source, int64_t start, int64_t length, bool ownsSource)
-        : source_{source, ownsSource}, start_(start), length_(length) {}
+        : source_{source, ownsSource}
+        , start_(start)
+        , length_(length) {}
     // Moves up to count bytes in chunks inside the window with move (offset, count) -> moved,
     // stopping when it moves nothing.
     template <typename Move> int32_t transfer(int32_t count, Move move);
@@ -109,7 +112,9 @@ protected:
     int32_t writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) override;
 
 private:
-    XorStream(Stream* source, bool ownsSource, AnsiString key) : source_{source, ownsSource}, key_(std::move(key)) {}
+    XorStream(Stream* source, bool ownsSource, AnsiString key)
+        : source_{source, ownsSource}
+        , key_(std::move(key)) {}
     // Combines n bytes that stand at source position p.
     void combine(uint8_t* bytes, int32_t n, int64_t p) const;
 

@@ -48,7 +48,8 @@ void run(zt::Stream& stream) {
     zt::Ref<zt::Bitmap> picture;
     decoder->load(stream, picture);
     std::vector<int64_t> positions{stream.position()};
-    for (int i = 0; i < maxFrames && decoder->readNextImageDescriptor(stream); ++i) positions.push_back(stream.position());
+    for (int i = 0; i < maxFrames && decoder->readNextImageDescriptor(stream); ++i)
+        positions.push_back(stream.position());
     for (int64_t position : positions) {
         stream.seek(position);
         decoder->decodeNextFrame(stream, picture);

@@ -18,7 +18,9 @@ ImageRowAccess rowsOf(Image* img, std::initializer_list<PixelFormat*> formats, c
     return access;
 }
 
-void storeColor(uint8_t* p, Color c) { std::memcpy(p, &c, 4); }
+void storeColor(uint8_t* p, Color c) {
+    std::memcpy(p, &c, 4);
+}
 
 // Runs pixel (black picture's pixel, white picture's pixel, a) over both pictures, where a is
 // the largest difference of the two plus 255.

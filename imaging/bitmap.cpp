@@ -101,8 +101,8 @@ void fillBitmapRect(Bitmap* bitmap, const Rect& rect, Color color) {
             fillRows<uint16_t>(bitmap, r, static_cast<uint16_t>((red >> 3) << 10 | (green >> 3) << 5 | blue >> 3));
         break;
     case 3:
-        fillRows<Pixel24>(bitmap, r, Pixel24{{static_cast<uint8_t>(blue), static_cast<uint8_t>(green),
-                                              static_cast<uint8_t>(red)}});
+        fillRows<Pixel24>(
+            bitmap, r, Pixel24{{static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red)}});
         break;
     case 4:
         fillRows<uint32_t>(bitmap, r, color);
@@ -117,6 +117,8 @@ void startBitmapModule() {
     imageFactory = bitmapFactoryLink;
 }
 
-void stopBitmapModule() { imageFactory = previousFactory; }
+void stopBitmapModule() {
+    imageFactory = previousFactory;
+}
 
 } // namespace zt

@@ -16,7 +16,9 @@ ImageInfo infoOf(const String& name, Image* image) {
 } // namespace
 
 BitmapImageSource::BitmapImageSource(const String& name, Image* image, bool ownsImage, const SourceSetup& setup)
-    : DecodedImageSource(infoOf(name, image), setup), image_(image), ownsImage_(ownsImage) {
+    : DecodedImageSource(infoOf(name, image), setup)
+    , image_(image)
+    , ownsImage_(ownsImage) {
     if (ownsImage_) image_->addRef();
 }
 

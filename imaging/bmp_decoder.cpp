@@ -24,7 +24,8 @@ using Palette = std::array<uint32_t, 256>;
 // Byte-at-a-time input for the run-length decoders, read from the stream in blocks.
 class RleInput {
 public:
-    explicit RleInput(Stream& stream) : stream_(stream) {}
+    explicit RleInput(Stream& stream)
+        : stream_(stream) {}
     bool next(uint8_t& byte) {
         if (at_ == end_) {
             end_ = readStreamBytes(stream_, buffer_, sizeof buffer_);
@@ -249,8 +250,7 @@ void applyAndMask(Stream& stream, const BmpInfoHeader& info, int64_t maskStart, 
             stream.seek(at);
             present = readBmpRow1(stream, bits.data(), width);
         }
-        for (int32_t x = 0; x < width; ++x)
-            row[x] = (row[x] & 0x00FFFFFFu) | (present && bits[x] ? 0u : 0xFF000000u);
+        for (int32_t x = 0; x < width; ++x) row[x] = (row[x] & 0x00FFFFFFu) | (present && bits[x] ? 0u : 0xFF000000u);
     }
 }
 
@@ -272,7 +272,8 @@ Ref<Bitmap> decodeIcon(Stream& stream) {
         converted->copyImage(picture.get());
         picture = std::move(converted);
     }
-    if (info.bitsPerPixel < 32 || alphaAllZero(*picture)) applyAndMask(stream, info, rowsStart + rows * stride, *picture);
+    if (info.bitsPerPixel < 32 || alphaAllZero(*picture))
+        applyAndMask(stream, info, rowsStart + rows * stride, *picture);
     return picture;
 }
 
@@ -301,7 +302,9 @@ int32_t readStreamBytes(Stream& stream, uint8_t* buffer, int32_t count) {
     return got;
 }
 
-int64_t bmpRowStride(int64_t bitsPerPixel, int64_t width) { return (bitsPerPixel * width + 31) / 32 * 4; }
+int64_t bmpRowStride(int64_t bitsPerPixel, int64_t width) {
+    return (bitsPerPixel * width + 31) / 32 * 4;
+}
 
 bool readBmpInfoHeader(Stream& stream, BmpInfoHeader& info) {
     if (stream.remaining() < infoHeaderSize) return false;
@@ -369,9 +372,15 @@ Ref<Bitmap> decodeIconDib(Stream& stream) {
     return restoringPosition(stream, [&] { return decodeIcon(stream); });
 }
 
-bool readBmpRow1(Stream& stream, uint8_t* row, int32_t width) { return readPackedRow(stream, row, width, 1); }
-bool readBmpRow4(Stream& stream, uint8_t* row, int32_t width) { return readPackedRow(stream, row, width, 4); }
-bool readBmpRow8(Stream& stream, uint8_t* row, int32_t width) { return readStreamBytes(stream, row, width) == width; }
+bool readBmpRow1(Stream& stream, uint8_t* row, int32_t width) {
+    return readPackedRow(stream, row, width, 1);
+}
+bool readBmpRow4(Stream& stream, uint8_t* row, int32_t width) {
+    return readPackedRow(stream, row, width, 4);
+}
+bool readBmpRow8(Stream& stream, uint8_t* row, int32_t width) {
+    return readStreamBytes(stream, row, width) == width;
+}
 
 bool decodeBmpRle8(Stream& stream, uint8_t* buffer, int32_t rowLength, int32_t rowCount) {
     return decodeRle(stream, buffer, rowLength, rowCount, false);

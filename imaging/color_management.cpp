@@ -33,8 +33,8 @@ class EngineColorTransform : public ColorTransform {
 public:
     using ColorTransform::ColorTransform;
     bool apply(Image* image) override {
-        return transformImageRect(image, image, {0, 0, image->width(), image->height()}, 0, 0,
-                                  destination->bytes.get(), source->bytes.get(), 0);
+        return transformImageRect(image, image, {0, 0, image->width(), image->height()}, 0, 0, destination->bytes.get(),
+                                  source->bytes.get(), 0);
     }
 };
 
@@ -98,8 +98,8 @@ bool transformImageRect(Image* dest, Image* source, const Rect& destRect, int32_
     const std::size_t pixelBytes = bits / 8;
     if (transform) {
         for (int32_t i = 0; i < h; ++i)
-            cms->cmsDoTransform(transform, sourceRows->row(sy + i) + sx * pixelBytes, destRows->row(y + i) + x * pixelBytes,
-                                uint32_t(w));
+            cms->cmsDoTransform(transform, sourceRows->row(sy + i) + sx * pixelBytes,
+                                destRows->row(y + i) + x * pixelBytes, uint32_t(w));
         cms->cmsDeleteTransform(transform);
     } else {
         copyRows(*destRows, *sourceRows, x, y, w, h, sx, sy);

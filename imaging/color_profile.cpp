@@ -141,7 +141,9 @@ ColorProfile* builtInColorProfile(int slot) {
     return slot >= 0 && slot < builtInProfileCount ? builtIns[slot] : nullptr;
 }
 
-ColorProfile* defaultColorProfile() { return builtIns[0]; }
+ColorProfile* defaultColorProfile() {
+    return builtIns[0];
+}
 
 ColorProfile* findBuiltInColorProfile(const String& optionName) {
     for (int i = 0; i < builtInProfileCount; ++i)
@@ -149,7 +151,9 @@ ColorProfile* findBuiltInColorProfile(const String& optionName) {
     return nullptr;
 }
 
-ColorProfile* currentDisplayProfile() { return displayOverride ? displayOverride : defaultColorProfile(); }
+ColorProfile* currentDisplayProfile() {
+    return displayOverride ? displayOverride : defaultColorProfile();
+}
 
 void setDisplayProfile(ColorProfile* profile, bool referenceGiven) {
     if (!referenceGiven) RefCountedObject::addRef(profile);

@@ -20,7 +20,10 @@ class Stream;
 // Holds a global mutex for one scope: the colour module's locks are left on every path.
 class GlobalMutexGuard {
 public:
-    explicit GlobalMutexGuard(GlobalMutex mutex) : mutex_(mutex) { lockGlobalMutex(mutex_); }
+    explicit GlobalMutexGuard(GlobalMutex mutex)
+        : mutex_(mutex) {
+        lockGlobalMutex(mutex_);
+    }
     ~GlobalMutexGuard() { unlockGlobalMutex(mutex_); }
     GlobalMutexGuard(const GlobalMutexGuard&) = delete;
     GlobalMutexGuard& operator=(const GlobalMutexGuard&) = delete;
@@ -31,7 +34,9 @@ private:
 
 class ColorProfile : public RefCountedObject {
 public:
-    ColorProfile(String name, std::shared_ptr<const Bytes> bytes) : name(std::move(name)), bytes(std::move(bytes)) {}
+    ColorProfile(String name, std::shared_ptr<const Bytes> bytes)
+        : name(std::move(name))
+        , bytes(std::move(bytes)) {}
 
     // Maps a colour of the default profile into profile (null: the display override; without
     // one the colour is copied). Profiles without a table pass colours unchanged.
@@ -53,7 +58,8 @@ private:
 class ColorTransform : public RefCountedObject {
 public:
     ColorTransform(ColorProfile* source, ColorProfile* destination)
-        : source(Ref<ColorProfile>::share(source)), destination(Ref<ColorProfile>::share(destination)) {}
+        : source(Ref<ColorProfile>::share(source))
+        , destination(Ref<ColorProfile>::share(destination)) {}
     // Converts the whole picture in place; false when it was left unconverted.
     virtual bool apply(Image* image) = 0;
 
@@ -65,7 +71,9 @@ protected:
 };
 
 // Grid level n (0..31) of the lookup table: 8n + n div 4, so 31 gives 255.
-constexpr int lookupGridLevel(int n) { return 8 * n + n / 4; }
+constexpr int lookupGridLevel(int n) {
+    return 8 * n + n / 4;
+}
 
 // Null for empty bytes; the default profile itself (one more reference) when its marker text
 // is among the first 512 bytes; otherwise a profile sharing the bytes.

@@ -51,22 +51,25 @@ void blendRow(uint8_t* dst, const uint8_t* src, int32_t count) {
         const BlendEntry& e = entries[d * 256 + a];
         if (e.outAlpha == 0) continue;
         for (int c = 0; c < 3; ++c)
-            dst[c] = static_cast<uint8_t>((static_cast<int64_t>(dst[c] * e.destWeight + src[c] * a) * e.reciprocal) >> 20);
+            dst[c] =
+                static_cast<uint8_t>((static_cast<int64_t>(dst[c] * e.destWeight + src[c] * a) * e.reciprocal) >> 20);
         dst[3] = static_cast<uint8_t>(e.outAlpha);
     }
 }
 
-bool compositeImageRect(Image* dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height, Image* src,
-                        int32_t srcX, int32_t srcY) {
+bool compositeImageRect(Image* dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height, Image* src, int32_t srcX,
+                        int32_t srcY) {
     RowImage* out = rowImage32(dst, "destination");
     RowImage* in = rowImage32(src, "source");
     if (!clipCopyRects(dstX, dstY, width, height, srcX, srcY, out->size(), in->size())) return false;
     for (int32_t i = 0; i < height; ++i)
-        blendRow(out->row(dstY + i) + static_cast<intptr_t>(dstX) * 4, in->row(srcY + i) + static_cast<intptr_t>(srcX) * 4,
-                 width);
+        blendRow(out->row(dstY + i) + static_cast<intptr_t>(dstX) * 4,
+                 in->row(srcY + i) + static_cast<intptr_t>(srcX) * 4, width);
     return true;
 }
 
-void stopCompositeModule() { table.reset(); }
+void stopCompositeModule() {
+    table.reset();
+}
 
 } // namespace zt

@@ -20,8 +20,8 @@ const BlendEntry* blendTable();
 void blendRow(uint8_t* dst, const uint8_t* src, int32_t count);
 // Blends the width x height rectangle of src at (srcX, srcY) onto dst at (dstX, dstY), both
 // 32-bit row images, clipped against both; false when nothing is left.
-bool compositeImageRect(Image* dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height, Image* src,
-                        int32_t srcX, int32_t srcY);
+bool compositeImageRect(Image* dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height, Image* src, int32_t srcX,
+                        int32_t srcY);
 
 // Frees the table at the end of the run.
 void stopCompositeModule();

@@ -37,7 +37,8 @@ protected:
     }
 
 private:
-    explicit BoundedMemoryStream(int64_t limit) : limit_(limit) {}
+    explicit BoundedMemoryStream(int64_t limit)
+        : limit_(limit) {}
     int64_t limit_;
 };
 
@@ -142,7 +143,8 @@ Ref<Bitmap> decodePayload(ContainerHeader& header) {
 
 } // namespace
 
-ContainerHeader::ContainerHeader() : properties(Ref<StringHashMap>::adopt(new StringHashMap(propertyBuckets))) {}
+ContainerHeader::ContainerHeader()
+    : properties(Ref<StringHashMap>::adopt(new StringHashMap(propertyBuckets))) {}
 
 void ContainerHeader::teardown() {
     properties->clear(true);

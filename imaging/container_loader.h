@@ -15,7 +15,8 @@ namespace zt {
 // One value of a header key.
 class ContainerTextValue : public RefCountedObject {
 public:
-    explicit ContainerTextValue(String text) : text(std::move(text)) {}
+    explicit ContainerTextValue(String text)
+        : text(std::move(text)) {}
     String text;
 };
 
@@ -57,7 +58,8 @@ private:
 // The colour profile of a container source: a name and no profile data.
 class ContainerProfile : public RefCountedObject {
 public:
-    explicit ContainerProfile(String name) : name_(std::move(name)) {}
+    explicit ContainerProfile(String name)
+        : name_(std::move(name)) {}
     const String& name() const { return name_; }
 
 private:

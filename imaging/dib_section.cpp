@@ -20,9 +20,13 @@ bool validBitCount(int32_t bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
-uint32_t lowOnes(int32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t(1) << bits) - 1); }
+uint32_t lowOnes(int32_t bits) {
+    return bits >= 32 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t(1) << bits) - 1);
+}
 
-uint8_t shiftUp(uint8_t width) { return width >= 8 ? 0 : static_cast<uint8_t>(8 - width); }
+uint8_t shiftUp(uint8_t width) {
+    return width >= 8 ? 0 : static_cast<uint8_t>(8 - width);
+}
 
 Ref<Image> dibFactoryLink(uint32_t width, uint32_t height, PixelFormat* format, const ImageClass* wantedClass,
                           Image* source, const ProgressHandler& progress) {
@@ -113,7 +117,8 @@ DibSection* DibSection::allocateBits(uint8_t* externalBits, int32_t width, int32
         bits_ = externalBits;
     } else if (useDibSection_) {
         void* memory = nullptr;
-        HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS, &memory, 0, 0);
+        HBITMAP bitmap =
+            CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS, &memory, 0, 0);
         if (!bitmap || !memory) {
             rowCount_ = 0;
             throw OSError(static_cast<int32_t>(GetLastError()));
@@ -139,7 +144,8 @@ DibSection* DibSection::allocateWithInfo(const BITMAPINFO256& info) {
     uint32_t masks[3];
     std::memcpy(masks, info.bmiColors, sizeof masks);
     DWORD compression = h.biCompression;
-    if (compression == BI_RLE8 || compression == BI_RLE4) compression = masks[0] | masks[1] | masks[2] ? BI_BITFIELDS : BI_RGB;
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        compression = masks[0] | masks[1] | masks[2] ? BI_BITFIELDS : BI_RGB;
     uint8_t red = 0, green = 0, blue = 0;
     if ((h.biBitCount == 16 || h.biBitCount == 32) && compression == BI_BITFIELDS) {
         red = static_cast<uint8_t>(std::popcount(masks[0]));
@@ -197,9 +203,13 @@ template <int BitsPerPixel> void DibSection::decodeRle(const Bytes& data) {
     }
 }
 
-void DibSection::decodeRle8(const Bytes& data) { decodeRle<8>(data); }
+void DibSection::decodeRle8(const Bytes& data) {
+    decodeRle<8>(data);
+}
 
-void DibSection::decodeRle4(const Bytes& data) { decodeRle<4>(data); }
+void DibSection::decodeRle4(const Bytes& data) {
+    decodeRle<4>(data);
+}
 
 bool DibSection::drawTo(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceX, int32_t sourceY) {
     if (bitCount() != 32) {
@@ -256,8 +266,9 @@ Ref<DibImage> DibImage::create(DibSection* dib, bool ownsDib, PixelFormat* forma
     ZT_ASSERT(dib && format, "DibImage without a section or a format");
     // Picture row i is section row height - 1 - i: only bottom-up sections can be wrapped.
     ZT_ASSERT(dib->height() >= 0, "DibImage over a top-down section");
-    ZT_ASSERT(dib->bitCount() == format->bitsPerPixel(),
-              "DibImage of format " + format->name() + " over a section of " + std::to_string(dib->bitCount()) + " bits");
+    ZT_ASSERT(dib->bitCount() == format->bitsPerPixel(), "DibImage of format " + format->name() +
+                                                             " over a section of " + std::to_string(dib->bitCount()) +
+                                                             " bits");
     int32_t h = dib->rowCount();
     std::vector<uint8_t*> rows(h);
     for (int32_t i = 0; i < h; ++i) rows[i] = dib->row(h - 1 - i);
@@ -290,12 +301,18 @@ Ref<DibImage> createDibImage(int32_t width, int32_t height, int32_t bitCount) {
 
 PixelFormat* dibPixelFormat(int32_t bitCount) {
     switch (bitCount) {
-    case 8: return grey8Format;
-    case 15: return rgb555Format;
-    case 16: return rgb565Format;
-    case 24: return bgr24Format;
-    case 32: return bgra32Format;
-    default: ZT_FAIL("no DIB pixel format for " + std::to_string(bitCount) + " bits per pixel");
+    case 8:
+        return grey8Format;
+    case 15:
+        return rgb555Format;
+    case 16:
+        return rgb565Format;
+    case 24:
+        return bgr24Format;
+    case 32:
+        return bgra32Format;
+    default:
+        ZT_FAIL("no DIB pixel format for " + std::to_string(bitCount) + " bits per pixel");
     }
 }
 
@@ -319,6 +336,8 @@ void startDibModule() {
     imageFactory = dibFactoryLink;
 }
 
-void stopDibModule() { imageFactory = previousFactory; }
+void stopDibModule() {
+    imageFactory = previousFactory;
+}
 
 } // namespace zt

@@ -25,14 +25,18 @@ void readExact(Stream& stream, uint8_t* bytes, int32_t n) {
     if (stream.read(bytes, n - 1, 0, n) != n) raiseLibraryError<StreamReadError>();
 }
 
-void skipBytes(Stream& stream, int64_t n) { stream.seek(stream.position() + n); }
+void skipBytes(Stream& stream, int64_t n) {
+    stream.seek(stream.position() + n);
+}
 
 // Inside an extension a missing length byte is a stream error.
 void skipExtensionSubBlocks(Stream& stream) {
     for (uint8_t length; (length = stream.readByte()) != 0;) skipBytes(stream, length);
 }
 
-int32_t tableEntries(uint8_t flags) { return 2 << (flags & tableSizeBits); }
+int32_t tableEntries(uint8_t flags) {
+    return 2 << (flags & tableSizeBits);
+}
 
 } // namespace
 
@@ -58,7 +62,9 @@ void GifColorTable::clear() {
     count_ = 0;
 }
 
-GifDecoder::GifDecoder() : localTable_(GifColorTable::create()), globalTable_(GifColorTable::create()) {
+GifDecoder::GifDecoder()
+    : localTable_(GifColorTable::create())
+    , globalTable_(GifColorTable::create()) {
     activeTable_ = globalTable_.get();
 }
 
@@ -70,14 +76,14 @@ void GifDecoder::teardown() {
 }
 
 bool GifDecoder::validHeader(const uint8_t* header) {
-    return std::memcmp(header, gifTexts::signature, 3) == 0 &&
-           (std::memcmp(header + 3, gifTexts::version87a, 3) == 0 ||
-            std::memcmp(header + 3, gifTexts::version89a, 3) == 0);
+    return std::memcmp(header, gifTexts::signature, 3) == 0 && (std::memcmp(header + 3, gifTexts::version87a, 3) == 0 ||
+                                                                std::memcmp(header + 3, gifTexts::version89a, 3) == 0);
 }
 
 void GifDecoder::reportProgress(int32_t stage, uint8_t percent, bool redraw, const Rect& rect, const String& message,
                                 bool& continueLoad) {
-    if (progressCallback_) progressCallback_(progressContext_, this, stage, percent, redraw, rect, message, continueLoad);
+    if (progressCallback_)
+        progressCallback_(progressContext_, this, stage, percent, redraw, rect, message, continueLoad);
 }
 
 uint8_t GifDecoder::streamPercent(Stream& stream) {

@@ -43,8 +43,8 @@ class GifDecoder;
 
 // Progress of a load: stage 0 starting, 1 running, 2 ending. Setting continueLoad to false
 // ends GifDecoder::load at once.
-using GifProgressCallback = void (*)(void* context, GifDecoder* decoder, int32_t stage, uint8_t percent,
-                                     bool redraw, const Rect& rect, const String& message, bool& continueLoad);
+using GifProgressCallback = void (*)(void* context, GifDecoder* decoder, int32_t stage, uint8_t percent, bool redraw,
+                                     const Rect& rect, const String& message, bool& continueLoad);
 
 class GifDecoder : public RefCountedObject {
 public:

@@ -36,7 +36,8 @@ void composeGifStrip(Bitmap& strip, int32_t slotWidth, int32_t slotHeight, const
         auto* record = static_cast<GifFrameRecord*>(frames.get(i));
         const int32_t slot = i * slotWidth;
         // A frame reaching past its slot is cut there, so that it does not paint the next one.
-        const Rect dest{slot + record->left, record->top, slot + std::min<int32_t>(record->left + record->width, slotWidth),
+        const Rect dest{slot + record->left, record->top,
+                        slot + std::min<int32_t>(record->left + record->width, slotWidth),
                         std::min<int32_t>(record->top + record->height, slotHeight)};
         if (record->picture) strip.copyFrom(dest, record->picture.get(), 0, 0);
         for (int32_t y = 0; y < slotHeight; ++y) {
@@ -171,8 +172,7 @@ Ref<ImageSource> loadGifFirstFrame(Stream* stream, const String& name, bool owns
     return loadGifImage(stream, name, ownsStream, setup, false);
 }
 
-Ref<ImageSource> loadGifFirstFrameAlias(Stream* stream, const String& name, bool ownsStream,
-                                        const SourceSetup& setup) {
+Ref<ImageSource> loadGifFirstFrameAlias(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup) {
     return loadGifImage(stream, name, ownsStream, setup, false);
 }
 

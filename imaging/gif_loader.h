@@ -76,8 +76,7 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool ownsStrea
                               bool composeAll);
 // The loader entry points: the first frame (two registrations) and the strip of all frames.
 Ref<ImageSource> loadGifFirstFrame(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup);
-Ref<ImageSource> loadGifFirstFrameAlias(Stream* stream, const String& name, bool ownsStream,
-                                        const SourceSetup& setup);
+Ref<ImageSource> loadGifFirstFrameAlias(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup);
 Ref<ImageSource> loadGifStrip(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup);
 
 void registerGifLoaders();

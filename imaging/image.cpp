@@ -14,7 +14,9 @@ bool ImageClass::derivesFrom(const ImageClass* other) const {
     return false;
 }
 
-Ref<Image> Image::clone() { return convertImage(this, format_, imageClass()); }
+Ref<Image> Image::clone() {
+    return convertImage(this, format_, imageClass());
+}
 
 bool Image::reportProgress(double fraction) {
     return !progress_.callback || progress_.callback(progress_.context, fraction);
@@ -34,8 +36,8 @@ void Image::checkElementRead(intptr_t bufferHigh, intptr_t offset, int32_t x, in
               std::string(imageClass()->name) + ": pixel buffer too short");
 }
 
-bool clipCopyRects(int32_t& destX, int32_t& destY, int32_t& width, int32_t& height, int32_t& sourceX,
-                   int32_t& sourceY, ImageSize destSize, ImageSize sourceSize) {
+bool clipCopyRects(int32_t& destX, int32_t& destY, int32_t& width, int32_t& height, int32_t& sourceX, int32_t& sourceY,
+                   ImageSize destSize, ImageSize sourceSize) {
     // 64-bit sums: rectangles come from callers and files and may lie far outside.
     auto clipOne = [](int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& ox, int32_t& oy, ImageSize size) {
         if (x >= size.width || y >= size.height) return false;

@@ -80,8 +80,8 @@ public:
     bool matches(PixelFormat* format, const ImageClass* imageClass) const;
 
     // The typed readers in one: elementSize is the bytes per pixel they serve.
-    virtual void readElements(void* buffer, intptr_t bufferHigh, intptr_t offset, int32_t x, int32_t y,
-                              int32_t count, int32_t elementSize) = 0;
+    virtual void readElements(void* buffer, intptr_t bufferHigh, intptr_t offset, int32_t x, int32_t y, int32_t count,
+                              int32_t elementSize) = 0;
 
 protected:
     // Asserts what every typed reader asserts.
@@ -108,8 +108,8 @@ template <typename T> T* imageAs(Image* image) {
 // Clips a copy of a w x h rectangle at (destX, destY) from source point (sourceX, sourceY) against
 // both pictures' sizes; whatever is cut on one side moves the other by the same amount. False
 // when nothing is left.
-bool clipCopyRects(int32_t& destX, int32_t& destY, int32_t& width, int32_t& height, int32_t& sourceX,
-                   int32_t& sourceY, ImageSize destSize, ImageSize sourceSize);
+bool clipCopyRects(int32_t& destX, int32_t& destY, int32_t& width, int32_t& height, int32_t& sourceX, int32_t& sourceY,
+                   ImageSize destSize, ImageSize sourceSize);
 
 // A new picture of the source's size in format (null: the source's) and of imageClass (null:
 // any), holding the source's pixels; progress without a callback means the source's handler.
@@ -119,12 +119,14 @@ Ref<Image> convertImage(Image* source, PixelFormat* format, const ImageClass* im
 
 // Makes a picture of a size, format and class; source, when given, is copied into it and
 // progress is stored in it. Null when no link answers. Links chain in front of each other.
-using ImageFactory = Ref<Image> (*)(uint32_t width, uint32_t height, PixelFormat* format,
-                                    const ImageClass* wantedClass, Image* source, const ProgressHandler& progress);
+using ImageFactory = Ref<Image> (*)(uint32_t width, uint32_t height, PixelFormat* format, const ImageClass* wantedClass,
+                                    Image* source, const ProgressHandler& progress);
 extern ImageFactory imageFactory;
 
 // A side the factory was asked for, as the signed size pictures keep; sides beyond the signed
 // range stay beyond the picture cap.
-constexpr int32_t requestedSide(uint32_t side) { return side > INT32_MAX ? INT32_MAX : static_cast<int32_t>(side); }
+constexpr int32_t requestedSide(uint32_t side) {
+    return side > INT32_MAX ? INT32_MAX : static_cast<int32_t>(side);
+}
 
 } // namespace zt

@@ -104,6 +104,8 @@ Ref<ImageHandle> loadImageFromMemory(const Bytes& bytes, const String& name) {
     return loadImage(stream.get(), name, false);
 }
 
-void stopImageLoaderModule() { registry().clear(); }
+void stopImageLoaderModule() {
+    registry().clear();
+}
 
 } // namespace zt

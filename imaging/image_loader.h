@@ -19,8 +19,7 @@ namespace zt {
 // back and returns null. One that accepts returns a new source holding its own references (to
 // the stream too, when it decodes lazily). ownsStream says that the caller gives the stream up
 // with the call. The setup goes on to the DecodedImageSource it makes.
-using ImageLoader = Ref<ImageSource> (*)(Stream* stream, const String& name, bool ownsStream,
-                                          const SourceSetup& setup);
+using ImageLoader = Ref<ImageSource> (*)(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup);
 
 // Appends a loader with its extension patterns ("*.png", "png" and " .png" all mean ".png"; a
 // lone "*" matches no extension).

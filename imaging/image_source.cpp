@@ -55,8 +55,8 @@ Image* ImageSource::level(int32_t n, PixelFormat* format, const ImageClass* imag
         LevelResult result;
         decodeLevel(result, n, format, imageClass);
         ZT_ASSERT(result.picture, className() + " delivered no picture for level " + std::to_string(n));
-        ZT_ASSERT(result.level == n, className() + " delivered level " + std::to_string(result.level) +
-                                         " for level " + std::to_string(n));
+        ZT_ASSERT(result.level == n,
+                  className() + " delivered level " + std::to_string(result.level) + " for level " + std::to_string(n));
         // Requests for the levels above may have grown the table meanwhile.
         Level& entry = levels_[n];
         entry.pictures.push_back(result.picture);
@@ -78,7 +78,9 @@ ObjectList* ImageSource::lockAttachments(bool create) {
     return attachments_.get();
 }
 
-void ImageSource::unlockAttachments() { attachmentLock_->leave(); }
+void ImageSource::unlockAttachments() {
+    attachmentLock_->leave();
+}
 
 void ImageSource::attach(RefCountedObject* object) {
     ObjectList* list = lockAttachments(true);
@@ -100,7 +102,8 @@ void ImageSource::teardown() {
     RefCountedObject::teardown();
 }
 
-DecodedImageSource::DecodedImageSource(ImageInfo info, const SourceSetup& setup) : ImageSource(std::move(info)) {
+DecodedImageSource::DecodedImageSource(ImageInfo info, const SourceSetup& setup)
+    : ImageSource(std::move(info)) {
     if (setup.function) levelHook_ = setup.function(setup.context, this->info());
 }
 
@@ -157,8 +160,8 @@ void DecodedImageSource::decodeLevel(LevelResult& out, int32_t n, PixelFormat* f
 }
 
 Image* DecodedImageSource::pickCached(Image* picture, PixelFormat* format, const ImageClass* imageClass) {
-    if (auto* wrapped = imageAs<WrappedImage>(picture); wrapped && imageClass &&
-                                                         imageClass->derivesFrom(&Bitmap::classInfo)) {
+    if (auto* wrapped = imageAs<WrappedImage>(picture);
+        wrapped && imageClass && imageClass->derivesFrom(&Bitmap::classInfo)) {
         Bitmap* bitmap = wrapped->source();
         if (bitmap && bitmap->matches(format, imageClass)) return bitmap;
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/ref.h"
 #include "foundation/object_list.h"
+#include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
 #include "foundation/sync.h"
 #include "foundation/types.h"
@@ -77,7 +77,7 @@ public:
         CriticalSectionGuard guard(*attachmentLock_);
         int32_t index = 0;
         return attachments_ && attachments_->findInstanceOf<T>(index) ? dynamic_cast<T*>(attachments_->get(index))
-                                                                       : nullptr;
+                                                                      : nullptr;
     }
 
     // The colour profile the file carried, if any (a ColorProfile, held with one reference).
@@ -92,7 +92,8 @@ public:
     RefCountedObject* ownedObject() const { return ownedObject_.get(); }
 
 protected:
-    explicit ImageSource(ImageInfo info) : info_(std::move(info)) {}
+    explicit ImageSource(ImageInfo info)
+        : info_(std::move(info)) {}
     void setInfo(ImageInfo info) { info_ = std::move(info); }
 
     // Makes level n; format and imageClass are what the caller wants and may be ignored.

@@ -1,11 +1,11 @@
 #include "imaging/jpeg_image.h"
 
 // libjpeg's header needs size_t and FILE declared first.
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <csetjmp>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +48,9 @@ struct ProgressManager {
 
 // libjpeg's error exit must not unwind its C frames: it jumps back to the guarded call, which
 // raises once libjpeg has returned.
-[[noreturn]] void errorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+[[noreturn]] void errorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
 void ignoreMessage(j_common_ptr, int) {}
 void ignoreOutput(j_common_ptr) {}
 void resetErrors(j_common_ptr info) {
@@ -148,7 +150,8 @@ struct JpegDecoder {
 
     template <typename Step> void guarded(Step step) {
         const auto trampoline = [](void* argument) { (*static_cast<Step*>(argument))(); };
-        if (!runArmed(errors, trampoline, &step)) ZT_FAIL(jpegErrorMessage(jpegTexts::libraryError, errors.base.msg_code));
+        if (!runArmed(errors, trampoline, &step))
+            ZT_FAIL(jpegErrorMessage(jpegTexts::libraryError, errors.base.msg_code));
     }
 
     // Reads the rest of the output pass into the section, top row first.
@@ -197,8 +200,8 @@ void progressMonitor(j_common_ptr common) {
     }
     const jpeg_progress_mgr& p = manager->base;
     if (p.pass_limit <= 0 || p.total_passes <= 0) return;
-    const auto percent =
-        static_cast<int32_t>((double(p.pass_counter) / double(p.pass_limit) + p.completed_passes) * 100 / p.total_passes);
+    const auto percent = static_cast<int32_t>((double(p.pass_counter) / double(p.pass_limit) + p.completed_passes) *
+                                              100 / p.total_passes);
     if (percent == manager->lastPercent) return;
     manager->lastPercent = percent;
     if (info->buffered_image) manager->lastRow = static_cast<int32_t>(info->output_scanline);

@@ -18,7 +18,8 @@ constexpr int32_t deepestDirectLevel = 3;
 } // namespace
 
 JpegImageSource::JpegImageSource(ImageInfo info, JpegImage* image, const SourceSetup& setup)
-    : DecodedImageSource(std::move(info), setup), image_(Ref<JpegImage>::share(image)) {
+    : DecodedImageSource(std::move(info), setup)
+    , image_(Ref<JpegImage>::share(image)) {
     image_->setProgressCallback({imageProgress, this});
 }
 

@@ -53,9 +53,13 @@ void setAlphaInRect(Image* picture, const Rect& rect, uint8_t alpha) {
     }
 }
 
-void greyscaleImage(Image* picture) { greyscale(picture, false); }
+void greyscaleImage(Image* picture) {
+    greyscale(picture, false);
+}
 
-void greyscaleFadedImage(Image* picture) { greyscale(picture, true); }
+void greyscaleFadedImage(Image* picture) {
+    greyscale(picture, true);
+}
 
 bool isOpaqueImage(Image* picture) {
     if (!picture) return false;

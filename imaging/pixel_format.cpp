@@ -38,7 +38,9 @@ std::array<std::atomic<PixelFormat*>, bucketCount> buckets{};
 // Serialises format creation; lookups of existing formats take no lock.
 GlobalMutex registryMutex = 0;
 
-std::size_t bucketOf(const AnsiString& name) { return Utf8Text::fromBytes(name).hash() & (bucketCount - 1); }
+std::size_t bucketOf(const AnsiString& name) {
+    return Utf8Text::fromBytes(name).hash() & (bucketCount - 1);
+}
 
 // Holds the registry mutex for a scope, also when parsing a name fails its assertion.
 class RegistryLock {
@@ -57,12 +59,23 @@ PixelFormat* findInList(PixelFormat* first, PixelFormat* stop, const AnsiString&
 
 uint8_t channelKindOf(char letter) {
     switch (letter) {
-    case 'R': case 'r': return channelRed;
-    case 'G': case 'g': return channelGreen;
-    case 'B': case 'b': return channelBlue;
-    case 'A': case 'Y': case 'y': return channelAlphaOrLuminance;
-    case 'X': return channelPadding;
-    default: return 0xFF;
+    case 'R':
+    case 'r':
+        return channelRed;
+    case 'G':
+    case 'g':
+        return channelGreen;
+    case 'B':
+    case 'b':
+        return channelBlue;
+    case 'A':
+    case 'Y':
+    case 'y':
+        return channelAlphaOrLuminance;
+    case 'X':
+        return channelPadding;
+    default:
+        return 0xFF;
     }
 }
 
@@ -89,7 +102,9 @@ std::array<int, 5> lastChannelOfKind(const std::vector<PixelChannel>& channels) 
 
 class CopyConverter : public PixelConverter {
 public:
-    explicit CopyConverter(PixelFormat* format) : PixelConverter(format), bytesPerPixel_(format->bytesPerPixel()) {}
+    explicit CopyConverter(PixelFormat* format)
+        : PixelConverter(format)
+        , bytesPerPixel_(format->bytesPerPixel()) {}
     void convertPixels(uint8_t* dest, const uint8_t* source, int32_t count) override {
         std::memmove(dest, source, static_cast<std::size_t>(count) * bytesPerPixel_);
     }
@@ -102,7 +117,8 @@ private:
 // a constant.
 class ChannelMapConverter : public PixelConverter {
 public:
-    ChannelMapConverter(PixelFormat* destination, PixelFormat* source) : PixelConverter(destination) {
+    ChannelMapConverter(PixelFormat* destination, PixelFormat* source)
+        : PixelConverter(destination) {
         auto sourceOf = lastChannelOfKind(source->channels());
         const auto& out = destination->channels();
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -206,7 +222,9 @@ private:
 // A converter with a fixed pixel loop.
 class KernelConverter : public PixelConverter {
 public:
-    KernelConverter(PixelFormat* destination, PixelKernel kernel) : PixelConverter(destination), kernel_(kernel) {}
+    KernelConverter(PixelFormat* destination, PixelKernel kernel)
+        : PixelConverter(destination)
+        , kernel_(kernel) {}
     void convertPixels(uint8_t* dest, const uint8_t* source, int32_t count) override {
         if (count > 0) kernel_(dest, source, count);
     }
@@ -228,7 +246,9 @@ bool onlyByteChannels(const PixelFormat* format) {
     return true;
 }
 
-PixelFormat* findPixelFormatUtf16(const String& name) { return findPixelFormat(name); }
+PixelFormat* findPixelFormatUtf16(const String& name) {
+    return findPixelFormat(name);
+}
 
 void registerKernel(PixelFormat* destination, PixelFormat* source, PixelKernel kernel) {
     registerPixelConverter(destination, source, new KernelConverter(destination, kernel));
@@ -249,8 +269,8 @@ PixelFormat* PixelFormat::parse(const AnsiString& name) {
                 if (bits > 0xFFFF) return nullptr;
             }
             if (bits == 0) return nullptr;
-            written.push_back({channelKindOf(pending), static_cast<int32_t>(bits),
-                               pending >= 'a' && pending <= 'z', pending});
+            written.push_back(
+                {channelKindOf(pending), static_cast<int32_t>(bits), pending >= 'a' && pending <= 'z', pending});
             pending = 0;
             continue;
         }
@@ -387,9 +407,9 @@ void startPixelFormatModule() {
 
 void stopPixelFormatModule() {
     for (auto& bucket : buckets) RefCountedObject::free(bucket.exchange(nullptr));
-    for (PixelFormat** f : {&grey8Format, &channel8Format, &bgr24Format, &bgra32Format, &rgba64Format, &rgb24Format,
-                            &rgba32Format, &rgb565Format, &rgb555Format, &bgra32PremultipliedFormat,
-                            &rgba32PremultipliedFormat})
+    for (PixelFormat** f :
+         {&grey8Format, &channel8Format, &bgr24Format, &bgra32Format, &rgba64Format, &rgb24Format, &rgba32Format,
+          &rgb565Format, &rgb555Format, &bgra32PremultipliedFormat, &rgba32PremultipliedFormat})
         *f = nullptr;
     findPixelFormatHook = nullptr;
     pixelFormatConverterHook = nullptr;

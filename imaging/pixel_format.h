@@ -91,7 +91,8 @@ public:
     virtual void convertPixels(uint8_t* dest, const uint8_t* source, int32_t count) = 0;
 
 protected:
-    explicit PixelConverter(PixelFormat* destination) : destination_(destination) {}
+    explicit PixelConverter(PixelFormat* destination)
+        : destination_(destination) {}
 
 private:
     PixelFormat* destination_;

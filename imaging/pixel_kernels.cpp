@@ -14,9 +14,13 @@ uint32_t load32(const uint8_t* p) {
     return v;
 }
 
-void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
-uint16_t load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t load16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 void store16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -79,9 +83,13 @@ void rgb32To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) {
     }
 }
 
-void rgb565To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) { rgb16To24<6>(dest, source, count); }
+void rgb565To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) {
+    rgb16To24<6>(dest, source, count);
+}
 
-void rgb555To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) { rgb16To24<5>(dest, source, count); }
+void rgb555To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) {
+    rgb16To24<5>(dest, source, count);
+}
 
 void premultiplyKernel(uint8_t* dest, const uint8_t* source, int32_t count) {
     for (int32_t i = 0; i < count; ++i, dest += 4, source += 4) {

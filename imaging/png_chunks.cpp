@@ -6,10 +6,10 @@
 
 #include "foundation/assert.h"
 #include "foundation/errors.h"
+#include "imaging/picture_limits.h"
 #include "imaging/png_compression.h"
 #include "imaging/png_errors.h"
 #include "imaging/png_texts.h"
-#include "imaging/picture_limits.h"
 
 namespace zt {
 
@@ -29,9 +29,13 @@ std::vector<PngChunkClass>& chunkClasses() {
     return classes;
 }
 
-template <typename T> PngChunk* createChunk(PngImage* owner) { return new T(owner); }
+template <typename T> PngChunk* createChunk(PngImage* owner) {
+    return new T(owner);
+}
 
-uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 void putBigEndian32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -42,12 +46,16 @@ void putBigEndian32(uint8_t* p, uint32_t v) {
 
 bool validDepth(uint8_t colorType, uint8_t depth) {
     switch (colorType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case 2:
     case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+    case 6:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
     }
 }
 
@@ -70,7 +78,9 @@ const PngChunkClass& genericPngChunkClass() {
     return generic;
 }
 
-const PngChunkClass& PngChunk::chunkClass() const { return genericPngChunkClass(); }
+const PngChunkClass& PngChunk::chunkClass() const {
+    return genericPngChunkClass();
+}
 
 void PngChunk::readData(Stream& stream, uint32_t count) {
     data.clear();
@@ -117,7 +127,9 @@ void PngChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngHeaderChunk::chunkType{typeIHDR, createChunk<PngHeaderChunk>};
 
-PngHeaderChunk::~PngHeaderChunk() { releaseImage(); }
+PngHeaderChunk::~PngHeaderChunk() {
+    releaseImage();
+}
 
 int32_t PngHeaderChunk::storedBits() const {
     if (colorType == 2 || colorType == 6) return 24;
@@ -246,7 +258,8 @@ bool PngTransparencyChunk::loadFromStream(Stream& stream, const PngChunkType& t,
     if (colorType == 0 || colorType == 2) {
         bitTransparency = true;
     } else if (colorType == 3) {
-        const auto partial = std::count_if(alphaTable.begin(), alphaTable.begin() + size, [](uint8_t a) { return a != 255; });
+        const auto partial =
+            std::count_if(alphaTable.begin(), alphaTable.begin() + size, [](uint8_t a) { return a != 255; });
         bitTransparency = partial == 1;
     }
     return true;
@@ -269,7 +282,9 @@ void PngTransparencyChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngGammaChunk::chunkType{{'g', 'A', 'M', 'A'}, createChunk<PngGammaChunk>};
 
-uint32_t PngGammaChunk::value() const { return bigEndian32(data.data()); }
+uint32_t PngGammaChunk::value() const {
+    return bigEndian32(data.data());
+}
 
 void PngGammaChunk::setValue(uint32_t value) {
     uint8_t bytes[4];
@@ -381,7 +396,8 @@ bool PngCompressedTextChunk::loadFromStream(Stream& stream, const PngChunkType& 
 
 bool PngCompressedTextChunk::saveToStream(Stream& stream) {
     const AnsiString& plain = text.empty() ? AnsiString(pngTexts::emptyCompressedText) : text;
-    auto packed = deflateToMemory(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), owner->compressionLevel);
+    auto packed =
+        deflateToMemory(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), owner->compressionLevel);
     Bytes bytes(keyword.begin(), keyword.end());
     bytes.push_back(0);
     bytes.push_back(0);
@@ -392,14 +408,18 @@ bool PngCompressedTextChunk::saveToStream(Stream& stream) {
 
 // ---- the image
 
-PngImage::PngImage() { clearChunks(); }
+PngImage::PngImage() {
+    clearChunks();
+}
 
 PngImage::~PngImage() {
     chunks.clear();
     dropPalette();
 }
 
-void PngImage::dropPalette() { deleteGdiLikeObject(std::exchange(paletteHandle, nullptr)); }
+void PngImage::dropPalette() {
+    deleteGdiLikeObject(std::exchange(paletteHandle, nullptr));
+}
 
 void PngImage::clearChunks() {
     for (int i = 0; i < 256; ++i) gammaTable[i] = inverseGammaTable[i] = static_cast<uint8_t>(i);
@@ -428,8 +448,12 @@ PngHeaderChunk& PngImage::header() const {
     return static_cast<PngHeaderChunk&>(*chunks.front());
 }
 
-uint32_t PngImage::width() const { return hasHeader() ? header().width : 0; }
-uint32_t PngImage::height() const { return hasHeader() ? header().height : 0; }
+uint32_t PngImage::width() const {
+    return hasHeader() ? header().width : 0;
+}
+uint32_t PngImage::height() const {
+    return hasHeader() ? header().height : 0;
+}
 
 uint8_t* PngImage::scanline(uint32_t y) const {
     const auto& h = header();
@@ -447,18 +471,23 @@ int PngImage::transparencyMode() const {
     const auto* transparency = findChunk<PngTransparencyChunk>();
     switch (colorType) {
     case 0:
-    case 2: return transparency ? 1 : 0;
-    case 3: return !transparency ? 0 : transparency->bitTransparency ? 1 : 2;
+    case 2:
+        return transparency ? 1 : 0;
+    case 3:
+        return !transparency ? 0 : transparency->bitTransparency ? 1 : 2;
     case 4:
-    case 6: return 2;
-    default: return 0;
+    case 6:
+        return 2;
+    default:
+        return 0;
     }
 }
 
 void PngImage::loadFromStream(Stream& stream) {
     clearChunks();
     uint8_t signature[8];
-    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0) throw PngInvalidSignature();
+    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0)
+        throw PngInvalidSignature();
     bool imageDataRead = false;
     for (int n = 1;; ++n) {
         uint8_t lengthBytes[4];
@@ -471,8 +500,7 @@ void PngImage::loadFromStream(Stream& stream) {
             throw PngHeaderNotFirst();
         }
         const bool isImageData = type == typeIDAT;
-        if ((isImageData && imageDataRead) ||
-            std::memcmp(type.data(), pngTexts::skippedChunkType, 4) == 0) {
+        if ((isImageData && imageDataRead) || std::memcmp(type.data(), pngTexts::skippedChunkType, 4) == 0) {
             stream.seek(stream.position() + int64_t(length) + 4);
             continue;
         }
@@ -489,7 +517,9 @@ void PngImage::loadFromStream(Stream& stream) {
 
 // ---- chunk classes
 
-void registerPngChunkClass(const PngChunkClass& chunkClass) { chunkClasses().push_back(chunkClass); }
+void registerPngChunkClass(const PngChunkClass& chunkClass) {
+    chunkClasses().push_back(chunkClass);
+}
 
 std::unique_ptr<PngChunk> createPngChunk(PngImage* owner, const PngChunkType& type) {
     const PngChunkClass* found = &genericPngChunkClass();
@@ -504,12 +534,15 @@ std::unique_ptr<PngChunk> createPngChunk(PngImage* owner, const PngChunkType& ty
 }
 
 void startPngChunkModule() {
-    for (const PngChunkClass* c : {&PngHeaderChunk::chunkType, &PngPaletteChunk::chunkType, &PngTransparencyChunk::chunkType,
-                                   &PngGammaChunk::chunkType, &PngImageDataChunk::chunkType, &PngEndChunk::chunkType,
-                                   &PngTimeChunk::chunkType, &PngTextChunk::chunkType, &PngCompressedTextChunk::chunkType})
+    for (const PngChunkClass* c :
+         {&PngHeaderChunk::chunkType, &PngPaletteChunk::chunkType, &PngTransparencyChunk::chunkType,
+          &PngGammaChunk::chunkType, &PngImageDataChunk::chunkType, &PngEndChunk::chunkType, &PngTimeChunk::chunkType,
+          &PngTextChunk::chunkType, &PngCompressedTextChunk::chunkType})
         registerPngChunkClass(*c);
 }
 
-void stopPngChunkModule() { chunkClasses() = {}; }
+void stopPngChunkModule() {
+    chunkClasses() = {};
+}
 
 } // namespace zt

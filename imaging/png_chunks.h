@@ -34,7 +34,8 @@ enum PngFilterBit : uint8_t {
 
 class PngChunk {
 public:
-    explicit PngChunk(PngImage* owner) : owner(owner) {}
+    explicit PngChunk(PngImage* owner)
+        : owner(owner) {}
     virtual ~PngChunk() = default;
     PngChunk(const PngChunk&) = delete;
     PngChunk& operator=(const PngChunk&) = delete;
@@ -61,7 +62,8 @@ protected:
 
 class PngHeaderChunk : public PngChunk {
 public:
-    explicit PngHeaderChunk(PngImage* owner) : PngChunk(owner) {}
+    explicit PngHeaderChunk(PngImage* owner)
+        : PngChunk(owner) {}
     ~PngHeaderChunk() override;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
@@ -108,7 +110,10 @@ public:
 
 class PngTransparencyChunk : public PngChunk {
 public:
-    explicit PngTransparencyChunk(PngImage* owner) : PngChunk(owner) { alphaTable.fill(255); }
+    explicit PngTransparencyChunk(PngImage* owner)
+        : PngChunk(owner) {
+        alphaTable.fill(255);
+    }
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
     bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;
@@ -120,7 +125,10 @@ public:
 
 class PngGammaChunk : public PngChunk {
 public:
-    explicit PngGammaChunk(PngImage* owner) : PngChunk(owner) { setData(initialValue, 4); }
+    explicit PngGammaChunk(PngImage* owner)
+        : PngChunk(owner) {
+        setData(initialValue, 4);
+    }
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
     bool loadFromStream(Stream& stream, const PngChunkType& type, uint32_t size) override;

@@ -11,10 +11,10 @@ public:
     using Exception::Exception;
 };
 
-#define ZT_PNG_ERROR(Name)                                                                             \
-    class Name : public PngError {                                                                     \
-    public:                                                                                            \
-        Name();                                                                                        \
+#define ZT_PNG_ERROR(Name)                                                                                             \
+    class Name : public PngError {                                                                                     \
+    public:                                                                                                            \
+        Name();                                                                                                        \
     };
 
 ZT_PNG_ERROR(PngInvalidSignature)
@@ -46,7 +46,8 @@ public:
     static PngNotAssignable paletteIndex();
 
 private:
-    explicit PngNotAssignable(std::string message) : PngError(std::move(message)) {}
+    explicit PngNotAssignable(std::string message)
+        : PngError(std::move(message)) {}
 };
 
 } // namespace zt

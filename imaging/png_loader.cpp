@@ -8,7 +8,8 @@
 
 namespace zt {
 
-Ref<PngImageSource> PngImageSource::create(const String& name, std::unique_ptr<PngImage> png, const SourceSetup& setup) {
+Ref<PngImageSource> PngImageSource::create(const String& name, std::unique_ptr<PngImage> png,
+                                           const SourceSetup& setup) {
     ImageInfo info{name, int32_t(png->width()), int32_t(png->height()), pngPixelFormat(*png, false)};
     return Ref<PngImageSource>::adopt(new PngImageSource(std::move(info), std::move(png), setup));
 }

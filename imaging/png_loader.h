@@ -19,7 +19,8 @@ public:
 
 protected:
     PngImageSource(ImageInfo info, std::unique_ptr<PngImage> png, const SourceSetup& setup)
-        : DecodedImageSource(std::move(info), setup), png_(std::move(png)) {}
+        : DecodedImageSource(std::move(info), setup)
+        , png_(std::move(png)) {}
     void decodeDirect(LevelResult& out, int32_t level) override;
     void teardown() override;
 

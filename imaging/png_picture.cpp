@@ -28,7 +28,9 @@ void putPackedSample(uint8_t* row, uint32_t x, int depth, unsigned value) {
 }
 
 // A grey level of b bits expanded to 0..255; for 1, 2, 4 and 8 bits this repeats the bit pattern.
-uint8_t greyLevel(unsigned level, int bits) { return static_cast<uint8_t>(level * 255 / ((1u << bits) - 1)); }
+uint8_t greyLevel(unsigned level, int bits) {
+    return static_cast<uint8_t>(level * 255 / ((1u << bits) - 1));
+}
 
 void putPixel(uint8_t* out, bool want32, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
     out[0] = b;
@@ -95,7 +97,8 @@ bool pngToBitmap(PngImage& png, Image* target) {
             for (uint32_t x = 0; x < h.width; ++x, out += 4) putPixel(out, true, src[x], src[x], src[x], alpha[x]);
             break;
         case 6:
-            for (uint32_t x = 0; x < h.width; ++x, out += 4, src += 3) putPixel(out, true, src[0], src[1], src[2], alpha[x]);
+            for (uint32_t x = 0; x < h.width; ++x, out += 4, src += 3)
+                putPixel(out, true, src[0], src[1], src[2], alpha[x]);
             break;
         case 2:
             if (!want32) {

@@ -26,17 +26,23 @@ constexpr uInt inputSize = 65535;
 
 int channelsOf(uint8_t colorType) {
     switch (colorType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
     }
 }
 
 // The inflating reader across consecutive IDAT chunks.
 class ImageDataReader {
 public:
-    ImageDataReader(Stream& stream, uint32_t size) : stream_(stream), end_(stream.position() + size) {}
+    ImageDataReader(Stream& stream, uint32_t size)
+        : stream_(stream)
+        , end_(stream.position() + size) {}
     ~ImageDataReader() {
         if (started_) callInflateEnd(&z_);
     }
@@ -162,9 +168,12 @@ void storeRow(const PngHeaderChunk& h, const uint8_t* gamma, const uint8_t* raw,
     case 1:
         if (h.bitDepth < 8) return storePacked(raw, n, t, h.bitDepth, rowBytes);
         return wide ? storeSamples<1, 2>(raw, n, t, gamma) : storeSamples<1, 1>(raw, n, t, gamma);
-    case 2: return wide ? storeSamples<2, 2>(raw, n, t, gamma) : storeSamples<2, 1>(raw, n, t, gamma);
-    case 3: return wide ? storeSamples<3, 2>(raw, n, t, gamma) : storeSamples<3, 1>(raw, n, t, gamma);
-    default: return wide ? storeSamples<4, 2>(raw, n, t, gamma) : storeSamples<4, 1>(raw, n, t, gamma);
+    case 2:
+        return wide ? storeSamples<2, 2>(raw, n, t, gamma) : storeSamples<2, 1>(raw, n, t, gamma);
+    case 3:
+        return wide ? storeSamples<3, 2>(raw, n, t, gamma) : storeSamples<3, 1>(raw, n, t, gamma);
+    default:
+        return wide ? storeSamples<4, 2>(raw, n, t, gamma) : storeSamples<4, 1>(raw, n, t, gamma);
     }
 }
 
@@ -219,9 +228,12 @@ void loadRow(const PngHeaderChunk& h, const uint8_t* inverse, uint8_t* raw, uint
     case 1:
         if (h.bitDepth < 8) return loadPacked(raw, n, t, h.bitDepth, rowBytes);
         return wide ? loadSamples<1, 2>(raw, n, t, inverse) : loadSamples<1, 1>(raw, n, t, inverse);
-    case 2: return wide ? loadSamples<2, 2>(raw, n, t, inverse) : loadSamples<2, 1>(raw, n, t, inverse);
-    case 3: return wide ? loadSamples<3, 2>(raw, n, t, inverse) : loadSamples<3, 1>(raw, n, t, inverse);
-    default: return wide ? loadSamples<4, 2>(raw, n, t, inverse) : loadSamples<4, 1>(raw, n, t, inverse);
+    case 2:
+        return wide ? loadSamples<2, 2>(raw, n, t, inverse) : loadSamples<2, 1>(raw, n, t, inverse);
+    case 3:
+        return wide ? loadSamples<3, 2>(raw, n, t, inverse) : loadSamples<3, 1>(raw, n, t, inverse);
+    default:
+        return wide ? loadSamples<4, 2>(raw, n, t, inverse) : loadSamples<4, 1>(raw, n, t, inverse);
     }
 }
 
@@ -268,7 +280,8 @@ template <typename Visit> void forEachRow(PngImage& image, const PngHeaderChunk&
 class ImageDataWriter {
 public:
     ImageDataWriter(Stream& stream, int level, uint32_t chunkSize)
-        : stream_(stream), output_(std::max<uint32_t>(chunkSize, 1)) {
+        : stream_(stream)
+        , output_(std::max<uint32_t>(chunkSize, 1)) {
         if (deflateInit(&z_, level) != Z_OK) throw PngInflateError(zError(Z_STREAM_ERROR));
         resetOutput();
     }
@@ -313,7 +326,9 @@ std::size_t pngRowBytes(uint8_t colorType, uint8_t depth, uint32_t pixels) {
     return (std::size_t(pixels) * depth * channelsOf(colorType) + 7) / 8;
 }
 
-int pngFilterOffset(uint8_t colorType, uint8_t depth) { return std::max(1, depth * channelsOf(colorType) / 8); }
+int pngFilterOffset(uint8_t colorType, uint8_t depth) {
+    return std::max(1, depth * channelsOf(colorType) / 8);
+}
 
 uint32_t adam7PassWidth(const Adam7Pass& pass, uint32_t width) {
     return width > pass.columnStart ? (width - pass.columnStart + pass.columnStep - 1) / pass.columnStep : 0;
@@ -357,7 +372,8 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
 
 // The filters with the pixel distance known at compile time (0: taken from offset), so that
 // the common distances get tight loops.
-template <std::size_t O> void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, std::size_t offset) {
+template <std::size_t O>
+void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, std::size_t offset) {
     const std::size_t o = O ? O : offset;
     const std::size_t lead = std::min(o, count);
     switch (filter) {
@@ -369,8 +385,7 @@ template <std::size_t O> void unfilter(uint8_t filter, uint8_t* row, const uint8
         break;
     case 3:
         for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
-        for (std::size_t x = o; x < count; ++x)
-            row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
+        for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
         break;
     case 4:
 #if defined(__SSE2__)
@@ -380,7 +395,8 @@ template <std::size_t O> void unfilter(uint8_t filter, uint8_t* row, const uint8
         for (std::size_t x = o; x < count; ++x)
             row[x] = static_cast<uint8_t>(row[x] + paeth(row[x - o], previous[x], previous[x - o]));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -388,10 +404,14 @@ template <std::size_t O> void unfilter(uint8_t filter, uint8_t* row, const uint8
 
 void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, int offset) {
     switch (offset) {
-    case 1: return unfilter<1>(filter, row, previous, count, 1);
-    case 3: return unfilter<3>(filter, row, previous, count, 3);
-    case 4: return unfilter<4>(filter, row, previous, count, 4);
-    default: return unfilter<0>(filter, row, previous, count, static_cast<std::size_t>(offset));
+    case 1:
+        return unfilter<1>(filter, row, previous, count, 1);
+    case 3:
+        return unfilter<3>(filter, row, previous, count, 3);
+    case 4:
+        return unfilter<4>(filter, row, previous, count, 4);
+    default:
+        return unfilter<0>(filter, row, previous, count, static_cast<std::size_t>(offset));
     }
 }
 
@@ -466,7 +486,8 @@ void encodePngImageData(PngImage& image, Stream& stream) {
         const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);
         if (firstOfPass) std::fill(previous.begin(), previous.end(), 0);
         loadRow(h, inverse, raw.data(), n, target, rowBytes);
-        const uint8_t filter = choosePngFilter(image.filters, raw.data(), previous.data(), candidates, rowBytes, offset);
+        const uint8_t filter =
+            choosePngFilter(image.filters, raw.data(), previous.data(), candidates, rowBytes, offset);
         writer.feed(&filter, 1);
         writer.feed(filter == 0 ? previous.data() : candidates[filter], rowBytes);
         return true;

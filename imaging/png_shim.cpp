@@ -9,7 +9,9 @@
 
 namespace zt {
 
-void GdiLikeBitmap::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+void GdiLikeBitmap::FreeBytes::operator()(uint8_t* p) const {
+    std::free(p);
+}
 
 void GdiLikeBitmap::teardown() {
     view.reset();
@@ -21,7 +23,9 @@ int32_t gdiLikeStride(int32_t width, int32_t bitCount) {
     return static_cast<int32_t>(((int64_t(bitCount) * width + 31) & ~int64_t(31)) / 8);
 }
 
-GdiLikeContext* createCompatibleContext() { return new GdiLikeContext; }
+GdiLikeContext* createCompatibleContext() {
+    return new GdiLikeContext;
+}
 
 GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo& info, uint32_t usage,
                                 uint8_t** bits) {
@@ -41,7 +45,10 @@ GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo
     bitmap->rows.resize(height);
     for (int32_t y = 0; y < height; ++y)
         bitmap->rows[y] = bitmap->pixels_.get() + std::size_t(height - 1 - y) * bitmap->stride;
-    PixelFormat* viewFormat = bitCount == 8 ? channel8Format : bitCount == 24 ? bgr24Format : bitCount == 32 ? bgra32Format : nullptr;
+    PixelFormat* viewFormat = bitCount == 8    ? channel8Format
+                              : bitCount == 24 ? bgr24Format
+                              : bitCount == 32 ? bgra32Format
+                                               : nullptr;
     if (viewFormat)
         bitmap->view = RowImage::create({info.header.width, height}, viewFormat, bitmap->rows, -bitmap->stride);
     if (bits) *bits = bitmap->pixels_.get();
@@ -52,12 +59,13 @@ GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo
 GdiLikeObject* selectGdiLikeObject(GdiLikeContext* context, GdiLikeObject* object) {
     if (!context) return nullptr;
     if (auto* bitmap = dynamic_cast<GdiLikeBitmap*>(object)) return std::exchange(context->selectedBitmap, bitmap);
-    if (auto* palette = dynamic_cast<GdiLikePalette*>(object))
-        return std::exchange(context->selectedPalette, palette);
+    if (auto* palette = dynamic_cast<GdiLikePalette*>(object)) return std::exchange(context->selectedPalette, palette);
     return nullptr;
 }
 
-void deleteGdiLikeObject(GdiLikeObject* object) { RefCountedObject::free(object); }
+void deleteGdiLikeObject(GdiLikeObject* object) {
+    RefCountedObject::free(object);
+}
 
 void deleteCompatibleContext(GdiLikeContext* context) {
     if (!context) return;

@@ -96,8 +96,7 @@ GdiLikeContext* createCompatibleContext();
 // Zero-filled rows for the header's size and bit count (1, 2, 4, 8, 24 or 32), selected into
 // the context; the pixel bytes' start goes to bits. Usage must be 0 (colour-table entries are
 // colours). The caller owns the bitmap.
-GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo& info, uint32_t usage,
-                                uint8_t** bits);
+GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo& info, uint32_t usage, uint8_t** bits);
 // Selects a bitmap or palette and answers the one of the same kind selected before; null for
 // other objects or a null context.
 GdiLikeObject* selectGdiLikeObject(GdiLikeContext* context, GdiLikeObject* object);

@@ -14,7 +14,9 @@ inline int32_t readSome(Stream& stream, uint8_t* buffer, int32_t count) {
 // A short read raises StreamReadError, a short write StreamWriteError.
 void readExact(Stream& stream, uint8_t* buffer, int32_t count);
 void writeExact(Stream& stream, const uint8_t* buffer, int32_t count);
-inline uint32_t readUInt32BigEndian(Stream& stream) { return static_cast<uint32_t>(stream.readInt32BigEndian()); }
+inline uint32_t readUInt32BigEndian(Stream& stream) {
+    return static_cast<uint32_t>(stream.readInt32BigEndian());
+}
 void writeUInt32BigEndian(Stream& stream, uint32_t value);
 
 } // namespace zt

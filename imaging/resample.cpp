@@ -36,16 +36,19 @@ template <int N> void lerpKernel(uint8_t* out, const uint8_t* source, const Resa
             const ResampleTap& t0 = taps[n];
             const ResampleTap& t1 = taps[n + 1];
             __m128i a = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t0.tapIndex) * 4)), zero);
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t0.tapIndex) * 4)),
+                zero);
             __m128i b = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t1.tapIndex) * 4)), zero);
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<intptr_t>(t1.tapIndex) * 4)),
+                zero);
             auto w0 = static_cast<int16_t>(t0.tapWeight), i0 = static_cast<int16_t>(256 - t0.tapWeight);
             auto w1 = static_cast<int16_t>(t1.tapWeight), i1 = static_cast<int16_t>(256 - t1.tapWeight);
             a = _mm_mullo_epi16(a, _mm_set_epi16(w0, w0, w0, w0, i0, i0, i0, i0));
             b = _mm_mullo_epi16(b, _mm_set_epi16(w1, w1, w1, w1, i1, i1, i1, i1));
             __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
             sum = _mm_srli_epi16(sum, 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<intptr_t>(n) * 4), _mm_packus_epi16(sum, sum));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<intptr_t>(n) * 4),
+                             _mm_packus_epi16(sum, sum));
         }
     }
 #endif
@@ -114,8 +117,7 @@ void resamplePass(ResampleContext& context, const ImageRowAccess& dst, const Ima
 template <int N> void resampleRows(const ImageRowAccess& dst, const ImageRowAccess& src, int32_t lowBits) {
     for (const ImageRowAccess* side : {&dst, &src})
         ZT_ASSERT(side->bitsPerPixel >= lowBits && side->bitsPerPixel <= 8 * N,
-                  "resampling " + std::to_string(side->bitsPerPixel) + " bits per pixel as " +
-                      std::to_string(8 * N));
+                  "resampling " + std::to_string(side->bitsPerPixel) + " bits per pixel as " + std::to_string(8 * N));
     ZT_ASSERT(src.width <= maxResampleSourceWidth, "resampling a source wider than the taps reach");
     ResampleContext context;
     if (src.height == 1) {
@@ -191,24 +193,41 @@ void packedRowLerp(uint8_t* out, const uint8_t* next, const uint8_t* row, int32_
     for (; i < count; ++i) out[i] = static_cast<uint8_t>(row[i] + weight * (next[i] - row[i]) / 256);
 }
 
-void resampleRows8(const ImageRowAccess& dst, const ImageRowAccess& src) { resampleRows<1>(dst, src, 1); }
-void resampleRows24(const ImageRowAccess& dst, const ImageRowAccess& src) { resampleRows<3>(dst, src, 17); }
-void resampleRows32(const ImageRowAccess& dst, const ImageRowAccess& src) { resampleRows<4>(dst, src, 25); }
+void resampleRows8(const ImageRowAccess& dst, const ImageRowAccess& src) {
+    resampleRows<1>(dst, src, 1);
+}
+void resampleRows24(const ImageRowAccess& dst, const ImageRowAccess& src) {
+    resampleRows<3>(dst, src, 17);
+}
+void resampleRows32(const ImageRowAccess& dst, const ImageRowAccess& src) {
+    resampleRows<4>(dst, src, 25);
+}
 
 bool resampleImage(Image* dst, Image* src) {
     if (!dst || !src || dst->format() != src->format() || src->width() > maxResampleSourceWidth) return false;
     ImageRowAccess d, s;
     if (!d.init(dst) || !s.init(src)) return false;
     switch (src->format()->bitsPerPixel()) {
-    case 8: resampleRows8(d, s); return true;
-    case 24: resampleRows24(d, s); return true;
-    case 32: resampleRows32(d, s); return true;
-    default: return false;
+    case 8:
+        resampleRows8(d, s);
+        return true;
+    case 24:
+        resampleRows24(d, s);
+        return true;
+    case 32:
+        resampleRows32(d, s);
+        return true;
+    default:
+        return false;
     }
 }
 
-void startResampleModule() { rowLerpHook = packedRowLerp; }
+void startResampleModule() {
+    rowLerpHook = packedRowLerp;
+}
 
-void stopResampleModule() { rowLerpHook = nullptr; }
+void stopResampleModule() {
+    rowLerpHook = nullptr;
+}
 
 } // namespace zt

@@ -11,8 +11,8 @@
 namespace zt {
 
 struct ResampleTap {
-    uint16_t tapIndex;  // the left source pixel
-    int16_t tapWeight;  // 0..256, the weight of its right neighbour
+    uint16_t tapIndex; // the left source pixel
+    int16_t tapWeight; // 0..256, the weight of its right neighbour
 };
 
 // The tap index is 16 bits wide: sources wider than this are refused.

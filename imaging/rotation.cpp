@@ -15,7 +15,9 @@ RotateHook rotateImage180 = nullptr;
 
 namespace {
 
-PixelFormat* workingFormat(Image* picture) { return picture->format()->hasAlpha() ? bgra32Format : bgr24Format; }
+PixelFormat* workingFormat(Image* picture) {
+    return picture->format()->hasAlpha() ? bgra32Format : bgr24Format;
+}
 
 // The operand's picture as a row image in the working format, converted when it is not one.
 RowImage* workingPicture(const ProgressHandler& context, ImageOperand& operand, bool mustOwn) {

@@ -10,7 +10,9 @@ struct ImageOperand {
     bool owns = false;
 
     ImageOperand() = default;
-    ImageOperand(Image* image, bool owning) : picture(image), owns(owning) {
+    ImageOperand(Image* image, bool owning)
+        : picture(image)
+        , owns(owning) {
         if (owns) RefCountedObject::addRef(picture);
     }
     ImageOperand(const ImageOperand&) = delete;

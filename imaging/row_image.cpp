@@ -63,8 +63,8 @@ intptr_t RowImage::readPixels(uint8_t* buffer, intptr_t bufferHigh, intptr_t byt
     return n * depth;
 }
 
-void RowImage::readElements(void* buffer, intptr_t bufferHigh, intptr_t offset, int32_t x, int32_t y,
-                            int32_t count, int32_t elementSize) {
+void RowImage::readElements(void* buffer, intptr_t bufferHigh, intptr_t offset, int32_t x, int32_t y, int32_t count,
+                            int32_t elementSize) {
     checkElementRead(bufferHigh, offset, x, y, count, elementSize);
     std::memcpy(static_cast<uint8_t*>(buffer) + offset * elementSize, rows_[y] + static_cast<intptr_t>(x) * elementSize,
                 static_cast<std::size_t>(count) * elementSize);
@@ -125,7 +125,8 @@ bool RowImage::fillRect(const Rect& rect, Color color) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
         for (int32_t x = r.left; x < r.right; x += copies) {
             int32_t n = std::min(copies, r.right - x);
-            std::memcpy(rows_[y] + static_cast<intptr_t>(x) * depth, buffer.data(), static_cast<std::size_t>(n) * depth);
+            std::memcpy(rows_[y] + static_cast<intptr_t>(x) * depth, buffer.data(),
+                        static_cast<std::size_t>(n) * depth);
         }
     }
     return reportProgress(1.0);
@@ -200,13 +201,17 @@ Ref<RowImage> createRowImageOfSize(ImageSize size, PixelFormat* format) {
     return createRowImage(size.width, size.height, format);
 }
 
-int32_t imageBytesPerPixel(const Image* picture) { return picture->bytesPerPixel(); }
+int32_t imageBytesPerPixel(const Image* picture) {
+    return picture->bytesPerPixel();
+}
 
 void startRowImageModule() {
     previousFactory = imageFactory;
     imageFactory = wrappedFactoryLink;
 }
 
-void stopRowImageModule() { imageFactory = previousFactory; }
+void stopRowImageModule() {
+    imageFactory = previousFactory;
+}
 
 } // namespace zt

@@ -22,8 +22,7 @@ public:
 
     // rows must hold exactly size.height row starts, row 0 the top row. rowStride is the byte
     // distance between consecutive rows when they are evenly spaced (negative bottom-up), else 0.
-    static Ref<RowImage> create(ImageSize size, PixelFormat* format, std::vector<uint8_t*> rows,
-                                int32_t rowStride);
+    static Ref<RowImage> create(ImageSize size, PixelFormat* format, std::vector<uint8_t*> rows, int32_t rowStride);
     void setRows(ImageSize size, PixelFormat* format, std::vector<uint8_t*> rows, int32_t rowStride);
 
     uint8_t* row(int32_t y) const { return rows_[y]; }
@@ -41,8 +40,7 @@ public:
     // Fills destRect from source, (sourceX, sourceY) landing on its top-left corner, converting
     // formats and premultiplying by alphaMode (copyPlain, copyPremultiplyBy255,
     // copyPremultiplyShift8). Reports progress before each row and stops when told.
-    virtual void copyFrom(const Rect& destRect, Image* source, int32_t sourceX, int32_t sourceY,
-                          int32_t alphaMode);
+    virtual void copyFrom(const Rect& destRect, Image* source, int32_t sourceX, int32_t sourceY, int32_t alphaMode);
     void copyImage(Image* source) { copyFrom({0, 0, width(), height()}, source, 0, 0, copyPlain); }
     // Fills rect (cut to the picture) with color taken as a bgra32 pixel; false when nothing is
     // left, else the answer of the end progress report.

@@ -5,8 +5,8 @@
 #include "foundation/assert.h"
 #include "foundation/errors.h"
 #include "foundation/thread.h"
-#include "host/kernel/time.h"
 #include "host/kernel/errors.h"
+#include "host/kernel/time.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
@@ -54,7 +54,8 @@ ClipboardFormatListenerProc clipboardEntry(bool add) {
         b.loadTried = true;
         b.library = LoadLibraryW(platformTexts.clipboardListenerLibrary);
         if (b.library) {
-            b.add = reinterpret_cast<ClipboardFormatListenerProc>(GetProcAddress(b.library, "AddClipboardFormatListener"));
+            b.add =
+                reinterpret_cast<ClipboardFormatListenerProc>(GetProcAddress(b.library, "AddClipboardFormatListener"));
             b.remove = reinterpret_cast<ClipboardFormatListenerProc>(
                 GetProcAddress(b.library, "RemoveClipboardFormatListener"));
         }
@@ -83,7 +84,8 @@ void redirectWheel(MSG& message) {
 
 } // namespace
 
-ApplicationCore::ApplicationCore() : CallQueue(applicationBuckets, applicationFirstId) {
+ApplicationCore::ApplicationCore()
+    : CallQueue(applicationBuckets, applicationFirstId) {
     ZT_ASSERT(application == nullptr, "a second application object");
     queuedProcedureId_ = subscribe({runQueuedProcedure, this});
     application = this;
@@ -114,8 +116,8 @@ void PlatformApplication::createHiddenWindow() {
     record.hCursor = IDC_ARROW;
     record.lpszClassName = platformTexts.hiddenWindowClass;
     if (!platformApi->registerClass(record)) throw OSError();
-    WindowCreateParams params{platformTexts.hiddenWindowClass, String(), hiddenWindowStyle, hiddenWindowExStyle,
-                              0, 0, 0, 0, 0};
+    WindowCreateParams params{
+        platformTexts.hiddenWindowClass, String(), hiddenWindowStyle, hiddenWindowExStyle, 0, 0, 0, 0, 0};
     HWND window = platformApi->createWindow(params, nullptr);
     if (!window) throw OSError();
     hiddenWindow_ = window;
@@ -259,7 +261,8 @@ void GuiApplication::processMessages() {
     }
 }
 
-ClipboardListener::ClipboardListener(ClipboardListenerCallback callback) : callback(callback) {
+ClipboardListener::ClipboardListener(ClipboardListenerCallback callback)
+    : callback(callback) {
     linkedListPush(this, clipboardListeners);
     if (!next && platformApplication) platformApplication->setClipboardListening(true);
 }

@@ -29,7 +29,11 @@ class QueuedProcedure : public RefCountedObject {
 public:
     using Procedure = void (*)(void* userData, int64_t first, int32_t second, int64_t third);
     QueuedProcedure(Procedure procedure, void* userData, int64_t first = 0, int32_t second = 0, int64_t third = 0)
-        : procedure(procedure), userData(userData), first(first), second(second), third(third) {}
+        : procedure(procedure)
+        , userData(userData)
+        , first(first)
+        , second(second)
+        , third(third) {}
     Procedure procedure;
     void* userData;
     int64_t first;

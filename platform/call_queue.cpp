@@ -41,9 +41,12 @@ void notifyQueueListeners(QueueListener* first, int32_t code, intptr_t argument)
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) (*it)->onQueueEvent(code, argument);
 }
 
-CallQueue::CallQueue(int32_t bucketCount, uint32_t firstId) : HandlerRegistry(bucketCount, firstId) {}
+CallQueue::CallQueue(int32_t bucketCount, uint32_t firstId)
+    : HandlerRegistry(bucketCount, firstId) {}
 
-bool CallQueue::isOwnerThread() { return isMainThread(); }
+bool CallQueue::isOwnerThread() {
+    return isMainThread();
+}
 
 int32_t CallQueue::enqueue(uint32_t id, RefCountedObject* payload, bool atHead, Event* replyEvent) {
     auto* call = new QueuedCall;
@@ -58,8 +61,10 @@ int32_t CallQueue::enqueue(uint32_t id, RefCountedObject* payload, bool atHead, 
         head_ = call;
         if (!tail_) tail_ = call;
     } else {
-        if (tail_) tail_->next = call;
-        else head_ = call;
+        if (tail_)
+            tail_->next = call;
+        else
+            head_ = call;
         tail_ = call;
     }
     return call->sequence;
@@ -100,8 +105,10 @@ void CallQueue::send(uint32_t id, RefCountedObject* payload) {
     std::lock_guard sendGuard(*sendMutex_);
     replyEvent_->reset();
     int32_t sequence = enqueue(id, payload, true, replyEvent_.get());
-    if (wake(sequence)) replyEvent_->wait(infinite);
-    else take(sequence);
+    if (wake(sequence))
+        replyEvent_->wait(infinite);
+    else
+        take(sequence);
 }
 
 bool CallQueue::runItem(int32_t sequence) {

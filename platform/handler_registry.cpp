@@ -84,8 +84,10 @@ void HandlerRegistry::removeHandler(uint32_t id, HandlerCallback callback) {
                 break;
             }
         if (!found) return;
-        if (previous) previous->next = found->next;
-        else setBucketHead(id, found->next);
+        if (previous)
+            previous->next = found->next;
+        else
+            setBucketHead(id, found->next);
         found->removed = true;
     }
     found->free();
@@ -96,8 +98,8 @@ void HandlerRegistry::dispatch(RefCountedObject* sender, uint32_t id, RefCounted
     invokeChain(bucketHead(id), sender, id, payload, guard);
 }
 
-void HandlerRegistry::invokeChain(HandlerEntry* first, RefCountedObject* sender, uint32_t id,
-                                  RefCountedObject* payload, Guard& guard) {
+void HandlerRegistry::invokeChain(HandlerEntry* first, RefCountedObject* sender, uint32_t id, RefCountedObject* payload,
+                                  Guard& guard) {
     HandlerEntry* entry = first;
     while (entry && entry->id != id) entry = entry->next;
     if (!entry) {
@@ -105,8 +107,10 @@ void HandlerRegistry::invokeChain(HandlerEntry* first, RefCountedObject* sender,
         return;
     }
     Ref<HandlerEntry> hold = Ref<HandlerEntry>::share(entry);
-    if (entry->next) invokeChain(entry->next, sender, id, payload, guard);
-    else guard.unlock();
+    if (entry->next)
+        invokeChain(entry->next, sender, id, payload, guard);
+    else
+        guard.unlock();
     if (!entry->removed) entry->callback.function(entry->callback.data, sender, id, payload);
 }
 

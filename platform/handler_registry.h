@@ -51,7 +51,10 @@ protected:
     // Holds the registry's lock from its making until unlock or its end.
     class Guard {
     public:
-        explicit Guard(CriticalSection& section) : section_(section) { section_.enter(); }
+        explicit Guard(CriticalSection& section)
+            : section_(section) {
+            section_.enter();
+        }
         ~Guard() {
             if (held_) section_.leave();
         }

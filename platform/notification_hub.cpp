@@ -12,7 +12,9 @@ NotificationHub* notificationHub = nullptr;
 
 namespace {
 
-std::size_t listOf(int32_t message) { return static_cast<uint32_t>(message) & 0xFF; }
+std::size_t listOf(int32_t message) {
+    return static_cast<uint32_t>(message) & 0xFF;
+}
 
 // Holds every record of a list, so that handlers may add and remove subscriptions while the
 // walk goes on: a removed record is skipped, an added one is not seen.
@@ -156,7 +158,9 @@ void NotificationHub::teardown() {
     RefCountedObject::teardown();
 }
 
-void createNotificationHub() { notificationHub = new NotificationHub; }
+void createNotificationHub() {
+    notificationHub = new NotificationHub;
+}
 
 void freeNotificationHub() {
     RefCountedObject::free(notificationHub);

@@ -9,9 +9,9 @@
 #include "foundation/keyed_list.h"
 #include "foundation/ref.h"
 #include "foundation/ref_counted_object.h"
+#include "foundation/sync.h"
 #include "foundation/types.h"
 #include "host/winsys/types.h"
-#include "foundation/sync.h"
 
 namespace zt {
 
@@ -45,7 +45,7 @@ public:
     HubSubscription* next = nullptr;
     const void* source = nullptr;
     int32_t message = 0;
-    HubHandler handler;        // in the by-message and before lists
+    HubHandler handler;           // in the by-message and before lists
     HubAfterHandler afterHandler; // in the after list
     bool removed = false;
 };

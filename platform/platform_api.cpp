@@ -21,8 +21,8 @@ namespace {
 
 // Show commands by show index.
 constexpr int32_t showCommands[] = {
-    SW_HIDE,           SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOW,
-    SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWNA,    SW_RESTORE,       SW_SHOWNOACTIVATE, SW_SHOWNORMAL,
+    SW_HIDE,          SW_SHOWNORMAL,      SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOW,
+    SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWNA,        SW_RESTORE,       SW_SHOWNOACTIVATE, SW_SHOWNORMAL,
 };
 
 struct DwmBinding {
@@ -57,7 +57,9 @@ template <typename Proc> Proc bindDwm(bool DwmBinding::*looked, Proc DwmBinding:
 
 } // namespace
 
-char16_t* PlatformApi::allocWideBuffer(std::size_t count) { return new char16_t[count]; }
+char16_t* PlatformApi::allocWideBuffer(std::size_t count) {
+    return new char16_t[count];
+}
 
 char16_t* PlatformApi::copyToWideBuffer(const String& text) {
     if (text.empty()) return nullptr;
@@ -68,14 +70,21 @@ char16_t* PlatformApi::copyToWideBuffer(const String& text) {
 }
 
 void PlatformApi::textFromWideBuffer(String& text, const char16_t* buffer, int32_t length) {
-    if (!buffer) text.clear();
-    else if (length < 0) text = buffer;
-    else text.assign(buffer, static_cast<std::size_t>(length));
+    if (!buffer)
+        text.clear();
+    else if (length < 0)
+        text = buffer;
+    else
+        text.assign(buffer, static_cast<std::size_t>(length));
 }
 
-void PlatformApi::freeWideBuffer(char16_t* buffer) { delete[] buffer; }
+void PlatformApi::freeWideBuffer(char16_t* buffer) {
+    delete[] buffer;
+}
 
-ATOM PlatformApi::registerClass(const WNDCLASSEXW& record) { return RegisterClassExW(&record); }
+ATOM PlatformApi::registerClass(const WNDCLASSEXW& record) {
+    return RegisterClassExW(&record);
+}
 
 bool PlatformApi::unregisterClass(const String& className, HINSTANCE instance) {
     return UnregisterClassW(className.c_str(), instance);
@@ -86,7 +95,9 @@ HWND PlatformApi::createWindow(const WindowCreateParams& p, void* creationParam)
                            p.parent, 0, GetModuleHandleW(nullptr), creationParam);
 }
 
-bool PlatformApi::destroyWindow(HWND window) { return DestroyWindow(window); }
+bool PlatformApi::destroyWindow(HWND window) {
+    return DestroyWindow(window);
+}
 
 bool PlatformApi::showWindowCommand(HWND window, int32_t showIndex, bool direct) {
     int32_t command = showCommandOfIndex(showIndex);
@@ -127,9 +138,13 @@ bool PlatformApi::notifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM
     return SendNotifyMessageW(window, message, wParam, lParam);
 }
 
-bool PlatformApi::translateMessage(const MSG& message) { return TranslateMessage(&message); }
+bool PlatformApi::translateMessage(const MSG& message) {
+    return TranslateMessage(&message);
+}
 
-LRESULT PlatformApi::dispatchMessage(const MSG& message) { return DispatchMessageW(&message); }
+LRESULT PlatformApi::dispatchMessage(const MSG& message) {
+    return DispatchMessageW(&message);
+}
 
 void PlatformApi::getWindowText(String& text, HWND window) {
     int32_t length = GetWindowTextLengthW(window);
@@ -141,9 +156,13 @@ void PlatformApi::getWindowText(String& text, HWND window) {
     text.assign(buffer.data(), static_cast<std::size_t>(std::clamp(copied, 0, length)));
 }
 
-bool PlatformApi::setWindowText(HWND window, const String& text) { return SetWindowTextW(window, text.c_str()); }
+bool PlatformApi::setWindowText(HWND window, const String& text) {
+    return SetWindowTextW(window, text.c_str());
+}
 
-LONG_PTR PlatformApi::getWindowLongPtr(HWND window, int32_t index) { return GetWindowLongPtrW(window, index); }
+LONG_PTR PlatformApi::getWindowLongPtr(HWND window, int32_t index) {
+    return GetWindowLongPtrW(window, index);
+}
 
 LONG_PTR PlatformApi::setWindowLongPtr(HWND window, int32_t index, LONG_PTR value) {
     return SetWindowLongPtrW(window, index, value);
@@ -172,7 +191,9 @@ int32_t PlatformApi::messageBox(HWND window, const String& text, const String& c
     return MessageBoxW(window, text.c_str(), caption.c_str(), flags);
 }
 
-UINT PlatformApi::registerWindowMessage(const String& name) { return RegisterWindowMessageW(name.c_str()); }
+UINT PlatformApi::registerWindowMessage(const String& name) {
+    return RegisterWindowMessageW(name.c_str());
+}
 
 PlatformApi& defaultPlatformApi() {
     static PlatformApi api;

@@ -48,8 +48,7 @@ public:
     virtual bool getMessage(host::MSG& message, host::HWND window, host::UINT first, host::UINT last);
     virtual bool peekMessage(host::MSG& message, host::HWND window, host::UINT first, host::UINT last, bool remove);
     virtual bool postMessage(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
-    virtual host::LRESULT sendMessage(host::HWND window, host::UINT message, host::WPARAM wParam,
-                                      host::LPARAM lParam);
+    virtual host::LRESULT sendMessage(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
     // A send that does not wait for the receiver.
     virtual bool notifyMessage(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
     virtual bool translateMessage(const host::MSG& message);

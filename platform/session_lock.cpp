@@ -53,8 +53,10 @@ SessionLockMonitor::SessionLockMonitor() {
 void SessionLockMonitor::onSessionChange(void* data, HWND, MessageRecord& record, bool&) {
     auto* self = static_cast<SessionLockMonitor*>(data);
     if (record.message != WM_WTSSESSION_CHANGE) return;
-    if (record.wParam == WTS_SESSION_LOCK) self->locked_ = true;
-    else if (record.wParam == WTS_SESSION_UNLOCK) self->locked_ = false;
+    if (record.wParam == WTS_SESSION_LOCK)
+        self->locked_ = true;
+    else if (record.wParam == WTS_SESSION_UNLOCK)
+        self->locked_ = false;
 }
 
 void SessionLockMonitor::onEndOfLoop(void* data, RefCountedObject*, uint32_t id, RefCountedObject*) {
@@ -98,7 +100,9 @@ bool isSessionLocked() {
     return locked;
 }
 
-void startSessionLockModule() { createGlobalMutex(monitorMutex); }
+void startSessionLockModule() {
+    createGlobalMutex(monitorMutex);
+}
 
 void stopSessionLockModule() {
     // The mutex itself is closed with the other global mutexes at the process's end.

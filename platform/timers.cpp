@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "foundation/assert.h"
+#include "foundation/clock.h"
 #include "foundation/sync.h"
 #include "foundation/worker_object.h"
-#include "foundation/clock.h"
 #include "platform/application.h"
 
 namespace zt {
@@ -20,7 +20,9 @@ namespace {
 constexpr uint32_t infinite = std::numeric_limits<uint32_t>::max();
 
 // The low 32 bits of the millisecond clock.
-int32_t now() { return static_cast<int32_t>(static_cast<uint32_t>(tickCountMs())); }
+int32_t now() {
+    return static_cast<int32_t>(static_cast<uint32_t>(tickCountMs()));
+}
 
 // Signed distance on the wrapping 32-bit clock.
 int32_t difference(int32_t later, int32_t earlier) {

@@ -60,7 +60,8 @@ struct TickCallback {
 
 class TickSource : public RefCountedObject {
 public:
-    explicit TickSource(uint32_t defaultInterval) : interval_(defaultInterval) {}
+    explicit TickSource(uint32_t defaultInterval)
+        : interval_(defaultInterval) {}
     virtual void setRunning(bool on);
     virtual void setInterval(uint32_t milliseconds);
     virtual void setTickCallback(TickCallback callback);

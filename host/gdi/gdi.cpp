@@ -38,7 +38,9 @@ HBITMAP stockBitmap() {
     return bitmap;
 }
 
-DeviceContext* contextOf(HDC dc) { return gdiObjectAs<DeviceContext>(dc ? dc : screenContext()); }
+DeviceContext* contextOf(HDC dc) {
+    return gdiObjectAs<DeviceContext>(dc ? dc : screenContext());
+}
 
 // The bitmap made over fresh zeroed memory of the surface's layout; 0 when the memory cannot be had.
 HBITMAP makeBitmap(PixelSurface surface) {
@@ -121,9 +123,13 @@ PixelSurface compatibleSurface(int32_t width, int32_t height, int32_t bits) {
 
 } // namespace
 
-void setScreenDevice(const ScreenDevice& device) { screen = device; }
+void setScreenDevice(const ScreenDevice& device) {
+    screen = device;
+}
 
-const ScreenDevice& screenDevice() { return screen; }
+const ScreenDevice& screenDevice() {
+    return screen;
+}
 
 HDC GetDC(HWND window) {
     if (window != 0) {
@@ -133,7 +139,9 @@ HDC GetDC(HWND window) {
     return screenContext();
 }
 
-int32_t ReleaseDC(HWND, HDC dc) { return dc == screenContext() ? 1 : 0; }
+int32_t ReleaseDC(HWND, HDC dc) {
+    return dc == screenContext() ? 1 : 0;
+}
 
 HDC CreateCompatibleDC(HDC dc) {
     if (!contextOf(dc)) {
@@ -197,8 +205,8 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
-            int32_t sourceY, DWORD rop) {
+BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX, int32_t sourceY,
+            DWORD rop) {
     DeviceContext* to = contextOf(dest);
     DeviceContext* from = contextOf(source);
     if (rop != SRCCOPY || !to || !from) {
@@ -260,13 +268,19 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     DeviceContext* context = contextOf(dc);
     if (!context) return 0;
     switch (index) {
-    case HORZRES: return screen.width;
-    case VERTRES: return screen.height;
-    case BITSPIXEL: return context->bitsPerPixel();
-    case PLANES: return 1;
+    case HORZRES:
+        return screen.width;
+    case VERTRES:
+        return screen.height;
+    case BITSPIXEL:
+        return context->bitsPerPixel();
+    case PLANES:
+        return 1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return screen.dpi;
-    default: return 0;
+    case LOGPIXELSY:
+        return screen.dpi;
+    default:
+        return 0;
     }
 }
 

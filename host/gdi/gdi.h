@@ -68,7 +68,9 @@ struct BITMAPINFO256 {
 };
 static_assert(sizeof(BITMAPINFO256) == 1064);
 
-constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) { return r | g << 8 | static_cast<COLORREF>(b) << 16; }
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+    return r | g << 8 | static_cast<COLORREF>(b) << 16;
+}
 
 // The screen's device context (window 0); window contexts come with the window backend.
 HDC GetDC(HWND window);
@@ -89,8 +91,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 
 // Copies a rectangle between contexts (only SRCCOPY), converting depths; clipped to both.
-BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
-            int32_t sourceY, DWORD rop);
+BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX, int32_t sourceY,
+            DWORD rop);
 // Draws DIB pixels into a context, stretched by nearest neighbour; ySrc of a bottom-up DIB counts
 // from its bottom row, as the system does. Answers the rows drawn, or 0.
 int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight, int32_t xSrc,

@@ -78,7 +78,8 @@ COLORREF PixelSurface::pixel(int32_t x, int32_t y) const {
         return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
     }
     uint32_t v = loadBytes(r + static_cast<intptr_t>(x) * (bitCount / 8), bitCount / 8);
-    if (bitCount == 24) return RGB(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+    if (bitCount == 24)
+        return RGB(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
     return RGB(static_cast<uint8_t>(maskedChannel(v, redMask)), static_cast<uint8_t>(maskedChannel(v, greenMask)),
                static_cast<uint8_t>(maskedChannel(v, blueMask)));
 }

@@ -66,7 +66,9 @@ public:
 uintptr_t addGdiObject(std::unique_ptr<GdiObject> object);
 // The object of a handle when it is of kind T, else null.
 GdiObject* findGdiObject(uintptr_t handle);
-template <typename T> T* gdiObjectAs(uintptr_t handle) { return dynamic_cast<T*>(findGdiObject(handle)); }
+template <typename T> T* gdiObjectAs(uintptr_t handle) {
+    return dynamic_cast<T*>(findGdiObject(handle));
+}
 void removeGdiObject(uintptr_t handle);
 
 } // namespace host

@@ -22,11 +22,16 @@ constexpr const char* wideCharset = "UTF-16LE";
 std::string charsetOf(uint32_t codePage) {
     switch (codePage) {
     case CP_ACP:
-    case CP_OEMCP: return nl_langinfo(CODESET);
-    case CP_UTF8: return "UTF-8";
-    case 20127: return "ASCII";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
+    case CP_OEMCP:
+        return nl_langinfo(CODESET);
+    case CP_UTF8:
+        return "UTF-8";
+    case 20127:
+        return "ASCII";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
     default:
         if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
         return "CP" + std::to_string(codePage);
@@ -35,8 +40,8 @@ std::string charsetOf(uint32_t codePage) {
 
 // Converts the whole input; a sequence the conversion rejects is replaced and skipped by
 // skipBytes bytes, so the result always covers the whole input.
-bool convert(const std::string& from, const std::string& to, const char* input, std::size_t length,
-             std::string& output, const char* replacement, std::size_t skipBytes) {
+bool convert(const std::string& from, const std::string& to, const char* input, std::size_t length, std::string& output,
+             const char* replacement, std::size_t skipBytes) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     output.clear();
@@ -95,8 +100,12 @@ uint32_t mapCodePoints(char16_t* text, uint32_t length, UChar32 (*map)(UChar32))
     return length;
 }
 
-uint32_t icuUpper(char16_t* text, uint32_t length) { return mapCodePoints(text, length, u_toupper); }
-uint32_t icuLower(char16_t* text, uint32_t length) { return mapCodePoints(text, length, u_tolower); }
+uint32_t icuUpper(char16_t* text, uint32_t length) {
+    return mapCodePoints(text, length, u_toupper);
+}
+uint32_t icuLower(char16_t* text, uint32_t length) {
+    return mapCodePoints(text, length, u_tolower);
+}
 
 CaseMappingBackend installedCaseMapping{icuUpper, icuLower};
 
@@ -136,9 +145,13 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t* wide, i
     return deliver(converted, 1, bytes, byteLength);
 }
 
-uint32_t CharUpperBuffW(char16_t* text, uint32_t length) { return installedCaseMapping.upper(text, length); }
+uint32_t CharUpperBuffW(char16_t* text, uint32_t length) {
+    return installedCaseMapping.upper(text, length);
+}
 
-uint32_t CharLowerBuffW(char16_t* text, uint32_t length) { return installedCaseMapping.lower(text, length); }
+uint32_t CharLowerBuffW(char16_t* text, uint32_t length) {
+    return installedCaseMapping.lower(text, length);
+}
 
 CaseMappingBackend setCaseMappingBackend(CaseMappingBackend backend) {
     CaseMappingBackend previous = installedCaseMapping;
@@ -146,7 +159,9 @@ CaseMappingBackend setCaseMappingBackend(CaseMappingBackend backend) {
     return previous;
 }
 
-CaseMappingBackend icuCaseMappingBackend() { return {icuUpper, icuLower}; }
+CaseMappingBackend icuCaseMappingBackend() {
+    return {icuUpper, icuLower};
+}
 
 void forEachSimpleCaseFolding(const std::function<void(uint32_t codePoint, uint32_t folded)>& visit) {
     // Only characters that change under full folding can change under simple folding.

@@ -25,11 +25,17 @@ bool fail(int err) {
     return false;
 }
 
-std::string native(const char16_t* path) { return path ? nativeName(path) : std::string(); }
+std::string native(const char16_t* path) {
+    return path ? nativeName(path) : std::string();
+}
 
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+bool isSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
 
-char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t foldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 uint32_t attributesOf(const struct stat& st) {
     uint32_t attributes = 0;
@@ -137,8 +143,10 @@ bool SetFileAttributesW(const char16_t* path, uint32_t attributes) {
     if (S_ISLNK(st.st_mode)) return true;
     mode_t mode = st.st_mode & 07777;
     const mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
-    if (attributes & FILE_ATTRIBUTE_READONLY) mode &= ~writeBits;
-    else if ((mode & writeBits) == 0) mode |= S_IWUSR;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        mode &= ~writeBits;
+    else if ((mode & writeBits) == 0)
+        mode |= S_IWUSR;
     return ::chmod(name.c_str(), mode) == 0 || fail(errno);
 }
 
@@ -146,9 +154,13 @@ bool CreateDirectoryW(const char16_t* path, SECURITY_ATTRIBUTES*) {
     return ::mkdir(native(path).c_str(), 0777) == 0 || fail(errno);
 }
 
-bool RemoveDirectoryW(const char16_t* path) { return ::rmdir(native(path).c_str()) == 0 || fail(errno); }
+bool RemoveDirectoryW(const char16_t* path) {
+    return ::rmdir(native(path).c_str()) == 0 || fail(errno);
+}
 
-bool DeleteFileW(const char16_t* path) { return ::unlink(native(path).c_str()) == 0 || fail(errno); }
+bool DeleteFileW(const char16_t* path) {
+    return ::unlink(native(path).c_str()) == 0 || fail(errno);
+}
 
 bool ReplaceFileW(const char16_t* replaced, const char16_t* replacement) {
     const std::string target = native(replaced);
@@ -188,8 +200,10 @@ bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfE
     const uint32_t error = GetLastError();
     CloseHandle(in);
     ok = ::close(out) == 0 && ok;
-    if (ok) SetLastError(ERROR_SUCCESS);
-    else SetLastError(error);
+    if (ok)
+        SetLastError(ERROR_SUCCESS);
+    else
+        SetLastError(error);
     return ok;
 }
 
@@ -321,7 +335,9 @@ uint32_t GetCurrentDirectoryW(uint32_t size, char16_t* buffer) {
     return copyOut(wideName(path.get()), buffer, size, true);
 }
 
-bool SetCurrentDirectoryW(const char16_t* path) { return ::chdir(native(path).c_str()) == 0 || fail(errno); }
+bool SetCurrentDirectoryW(const char16_t* path) {
+    return ::chdir(native(path).c_str()) == 0 || fail(errno);
+}
 
 uint32_t ExpandEnvironmentStringsW(const char16_t* source, char16_t* destination, uint32_t size) {
     const std::u16string text = source ? source : u"";
@@ -349,6 +365,8 @@ uint32_t ExpandEnvironmentStringsW(const char16_t* source, char16_t* destination
     return copyOut(out, destination, size, false);
 }
 
-uint32_t SetErrorMode(uint32_t mode) { return errorMode.exchange(mode); }
+uint32_t SetErrorMode(uint32_t mode) {
+    return errorMode.exchange(mode);
+}
 
 } // namespace host

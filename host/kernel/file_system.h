@@ -11,7 +11,6 @@
 
 namespace host {
 
-
 struct FILETIME {
     uint32_t dwLowDateTime;
     uint32_t dwHighDateTime;

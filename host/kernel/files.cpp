@@ -32,7 +32,9 @@ bool fail(int err) {
     return false;
 }
 
-int descriptor(HANDLE file) { return file >= 0 && file <= INT32_MAX ? static_cast<int>(file) : -1; }
+int descriptor(HANDLE file) {
+    return file >= 0 && file <= INT32_MAX ? static_cast<int>(file) : -1;
+}
 
 } // namespace
 
@@ -51,14 +53,22 @@ HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURI
         return INVALID_HANDLE_VALUE;
     }
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
-    else if (access & GENERIC_WRITE) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
+    if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
+        flags |= O_RDWR;
+    else if (access & GENERIC_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
     switch (creation) {
     case CREATE_ALWAYS:
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case OPEN_EXISTING: break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case OPEN_EXISTING:
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
     }
     // Truncation waits until the share check has passed, so a refused open leaves the file alone.
     int fd = ::open(nativeName(name).c_str(), flags, 0666);
@@ -89,7 +99,8 @@ HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURI
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return refuse(errno);
     std::lock_guard<std::mutex> guard(openFilesLock);
     for (const OpenFile& held : openFiles) {
-        if (held.device == st.st_dev && held.inode == st.st_ino && shareConflict(held.access, held.share, access, share)) {
+        if (held.device == st.st_dev && held.inode == st.st_ino &&
+            shareConflict(held.access, held.share, access, share)) {
             ::close(fd);
             SetLastError(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
@@ -136,10 +147,18 @@ uint32_t SetFilePointer(HANDLE file, int32_t low, int32_t* high, uint32_t method
     const int64_t distance = high ? (static_cast<int64_t>(*high) << 32) | static_cast<uint32_t>(low) : low;
     int whence;
     switch (method) {
-    case FILE_BEGIN: whence = SEEK_SET; break;
-    case FILE_CURRENT: whence = SEEK_CUR; break;
-    case FILE_END: whence = SEEK_END; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
+    case FILE_BEGIN:
+        whence = SEEK_SET;
+        break;
+    case FILE_CURRENT:
+        whence = SEEK_CUR;
+        break;
+    case FILE_END:
+        whence = SEEK_END;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
     }
     const off_t position = ::lseek(descriptor(file), distance, whence);
     if (position < 0) {

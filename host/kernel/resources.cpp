@@ -13,7 +13,9 @@ __attribute__((weak)) const EmbeddedResource* embeddedResources(std::size_t& cou
 
 namespace {
 
-char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t asciiUpper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 bool sameName(const char16_t* a, const char16_t* b) {
     for (; *a && *b; ++a, ++b)
@@ -39,10 +41,16 @@ HRSRC FindResourceW(HMODULE module, const char16_t* name, const char16_t* type) 
     return nullptr;
 }
 
-HGLOBAL LoadResource(HMODULE, HRSRC resource) { return resource ? resource->data : nullptr; }
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    return resource ? resource->data : nullptr;
+}
 
-uint32_t SizeofResource(HMODULE, HRSRC resource) { return resource ? static_cast<uint32_t>(*resource->size) : 0; }
+uint32_t SizeofResource(HMODULE, HRSRC resource) {
+    return resource ? static_cast<uint32_t>(*resource->size) : 0;
+}
 
-const void* LockResource(HGLOBAL data) { return data; }
+const void* LockResource(HGLOBAL data) {
+    return data;
+}
 
 } // namespace host

@@ -12,8 +12,12 @@ namespace host {
 constexpr uint16_t RT_RCDATA = 10;
 constexpr uint32_t ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
-inline const char16_t* MAKEINTRESOURCEW(uint16_t id) { return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id)); }
-inline bool IS_INTRESOURCE(const char16_t* nameOrId) { return reinterpret_cast<uintptr_t>(nameOrId) >> 16 == 0; }
+inline const char16_t* MAKEINTRESOURCEW(uint16_t id) {
+    return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(const char16_t* nameOrId) {
+    return reinterpret_cast<uintptr_t>(nameOrId) >> 16 == 0;
+}
 
 // One embedded file, as the generated registry of a program lists it.
 struct EmbeddedResource {

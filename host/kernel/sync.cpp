@@ -78,7 +78,8 @@ bool tryTake(const WaitablePtr& object, uint32_t self, bool& abandoned) {
         if (!object->signalled) return false;
         if (!object->manualReset) object->signalled = false;
         return true;
-    case Waitable::Kind::thread: return object->signalled;
+    case Waitable::Kind::thread:
+        return object->signalled;
     }
     return false;
 }
@@ -132,22 +133,34 @@ WaitablePtr findHandle(HANDLE handle, Waitable::Kind kind) {
     return object && object->kind == kind ? object : nullptr;
 }
 
-void abandonOwnedMutexes() { ownedMutexes().abandon(); }
+void abandonOwnedMutexes() {
+    ownedMutexes().abandon();
+}
 
 } // namespace detail
 
 using detail::Waitable;
 using detail::WaitablePtr;
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { section->lock.emplace(); }
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    section->lock.emplace();
+}
 
-void DeleteCriticalSection(CRITICAL_SECTION* section) { section->lock.reset(); }
+void DeleteCriticalSection(CRITICAL_SECTION* section) {
+    section->lock.reset();
+}
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->lock->lock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    section->lock->lock();
+}
 
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->lock->unlock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    section->lock->unlock();
+}
 
-bool TryEnterCriticalSection(CRITICAL_SECTION* section) { return section->lock->try_lock(); }
+bool TryEnterCriticalSection(CRITICAL_SECTION* section) {
+    return section->lock->try_lock();
+}
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, bool initialOwner, const char16_t* name) {
     bool existed = false;
@@ -203,9 +216,13 @@ bool setEventState(HANDLE event, bool signalled) {
 
 } // namespace
 
-bool SetEvent(HANDLE event) { return setEventState(event, true); }
+bool SetEvent(HANDLE event) {
+    return setEventState(event, true);
+}
 
-bool ResetEvent(HANDLE event) { return setEventState(event, false); }
+bool ResetEvent(HANDLE event) {
+    return setEventState(event, false);
+}
 
 uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
     WaitablePtr object = detail::findAnyHandle(handle);
@@ -227,7 +244,9 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
-bool isWaitableHandle(HANDLE handle) { return handle >= detail::firstWaitableHandle; }
+bool isWaitableHandle(HANDLE handle) {
+    return handle >= detail::firstWaitableHandle;
+}
 
 bool closeWaitableHandle(HANDLE handle) {
     auto& table = detail::handles();

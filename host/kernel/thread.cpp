@@ -21,7 +21,9 @@ namespace {
 std::atomic<uint32_t> lastThreadId{0};
 thread_local uint32_t currentThreadId = 0;
 
-uint32_t newThreadId() { return lastThreadId.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32_t newThreadId() {
+    return lastThreadId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void runThread(const WaitablePtr& thread, LPTHREAD_START_ROUTINE start, void* parameter) {
     currentThreadId = thread->threadId;

@@ -16,8 +16,8 @@ constexpr uint32_t CREATE_SUSPENDED = 4;
 constexpr uint32_t STILL_ACTIVE = 259;
 
 // 0 on failure (ERROR_NOT_ENOUGH_MEMORY). The stack size and the attributes are not used.
-HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, uint64_t stackSize, LPTHREAD_START_ROUTINE start,
-                    void* parameter, uint32_t flags, uint32_t* threadId);
+HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, uint64_t stackSize, LPTHREAD_START_ROUTINE start, void* parameter,
+                    uint32_t flags, uint32_t* threadId);
 // The previous suspend count: 1 when the start gate was closed (it is open now), else 0;
 // 0xFFFFFFFF for a handle that is not a thread.
 uint32_t ResumeThread(HANDLE thread);

@@ -19,15 +19,21 @@ std::atomic<MillisecondSource> millisecondSource{systemMilliseconds};
 
 } // namespace
 
-uint32_t timeGetTime() { return millisecondSource.load(std::memory_order_acquire)(); }
+uint32_t timeGetTime() {
+    return millisecondSource.load(std::memory_order_acquire)();
+}
 
 MillisecondSource setMillisecondSource(MillisecondSource source) {
     return millisecondSource.exchange(source ? source : systemMilliseconds, std::memory_order_acq_rel);
 }
 
-uint32_t timeBeginPeriod(uint32_t) { return TIMERR_NOERROR; }
+uint32_t timeBeginPeriod(uint32_t) {
+    return TIMERR_NOERROR;
+}
 
-uint32_t timeEndPeriod(uint32_t) { return TIMERR_NOERROR; }
+uint32_t timeEndPeriod(uint32_t) {
+    return TIMERR_NOERROR;
+}
 
 void GetLocalTime(SYSTEMTIME* time) {
     timespec now{};

@@ -12,7 +12,8 @@ namespace host::detail {
 
 struct Waitable {
     enum class Kind { mutex, event, thread };
-    explicit Waitable(Kind k) : kind(k) {}
+    explicit Waitable(Kind k)
+        : kind(k) {}
 
     const Kind kind;
     std::mutex lock;

@@ -17,7 +17,9 @@ DriverSlot& slot() {
     return s;
 }
 
-std::string handleText(HWND window) { return std::to_string(window); }
+std::string handleText(HWND window) {
+    return std::to_string(window);
+}
 
 } // namespace
 
@@ -81,9 +83,13 @@ void NullDriver::setMessageBoxAnswer(int32_t answer) {
     messageBoxAnswer_ = answer;
 }
 
-void NullDriver::windowCreated(HWND window) { record("create " + handleText(window)); }
+void NullDriver::windowCreated(HWND window) {
+    record("create " + handleText(window));
+}
 
-void NullDriver::windowDestroyed(HWND window) { record("destroy " + handleText(window)); }
+void NullDriver::windowDestroyed(HWND window) {
+    record("destroy " + handleText(window));
+}
 
 void NullDriver::windowChanged(HWND window, const RECT& r, bool visible) {
     record("changed " + handleText(window) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
@@ -100,7 +106,9 @@ int32_t NullDriver::messageBox(HWND owner, const std::u16string&, const std::u16
     return messageBoxAnswer_;
 }
 
-RECT NullDriver::workArea() { return {0, 0, 1920, 1080}; }
+RECT NullDriver::workArea() {
+    return {0, 0, 1920, 1080};
+}
 
 void NullDriver::pumpEvents() {
     std::deque<MSG> input;

@@ -50,7 +50,9 @@ std::size_t indexOfHandle(HMODULE library) {
     return std::min<std::size_t>((library - firstLibraryHandle) / libraryHandleStep, libraryCount);
 }
 
-HMODULE handleOf(std::size_t index) { return firstLibraryHandle + index * libraryHandleStep; }
+HMODULE handleOf(std::size_t index) {
+    return firstLibraryHandle + index * libraryHandleStep;
+}
 
 } // namespace
 
@@ -110,16 +112,20 @@ FARPROC GetProcAddress(HMODULE library, const char* name) {
 void setLibraryHidden(const char16_t* name, bool hidden) {
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
-    if (hidden) l.hiddenLibraries.insert(baseName(name));
-    else l.hiddenLibraries.erase(baseName(name));
+    if (hidden)
+        l.hiddenLibraries.insert(baseName(name));
+    else
+        l.hiddenLibraries.erase(baseName(name));
 }
 
 void setProcedureHidden(const char16_t* library, const char* name, bool hidden) {
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
     std::pair<std::u16string, std::string> key{baseName(library), name};
-    if (hidden) l.hiddenProcedures.insert(key);
-    else l.hiddenProcedures.erase(key);
+    if (hidden)
+        l.hiddenProcedures.insert(key);
+    else
+        l.hiddenProcedures.erase(key);
 }
 
 void showAllLibraries() {

@@ -82,8 +82,10 @@ bool addMessage(DWORD thread, const MSG& message, Lane lane) {
     }
     {
         std::lock_guard guard(q->lock);
-        if (lane == Lane::postedFirst) q->posted.push_front(message);
-        else (lane == Lane::input ? q->input : q->posted).push_back(message);
+        if (lane == Lane::postedFirst)
+            q->posted.push_front(message);
+        else
+            (lane == Lane::input ? q->input : q->posted).push_back(message);
     }
     announce(*q, thread);
     return true;
@@ -141,7 +143,9 @@ WNDPROC ownProcedure(HWND window) {
 
 } // namespace
 
-void ensureMessageQueue() { currentQueue(); }
+void ensureMessageQueue() {
+    currentQueue();
+}
 
 DWORD messageTime() {
     using namespace std::chrono;
@@ -214,7 +218,9 @@ BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Characters are made from key messages; no driver produces key messages yet.
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
 
 LRESULT DispatchMessageW(const MSG* message) {
     if (!message || message->hwnd == 0) return 0;
@@ -239,8 +245,7 @@ void discardWindowMessages(HWND window) {
     std::lock_guard guard(queues().lock);
     for (auto& [thread, q] : queues().byThread) {
         std::lock_guard queueGuard(q->lock);
-        for (auto* lane : {&q->posted, &q->input})
-            std::erase_if(*lane, [&](const MSG& m) { return m.hwnd == window; });
+        for (auto* lane : {&q->posted, &q->input}) std::erase_if(*lane, [&](const MSG& m) { return m.hwnd == window; });
     }
 }
 

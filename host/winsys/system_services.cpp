@@ -84,8 +84,7 @@ FARPROC builtInProcedure(const std::u16string& library, const char* name) {
         {u"user32", "AddClipboardFormatListener", reinterpret_cast<FARPROC>(&addClipboardFormatListener)},
         {u"user32", "RemoveClipboardFormatListener", reinterpret_cast<FARPROC>(&removeClipboardFormatListener)},
         {u"wtsapi32", "WTSRegisterSessionNotification", reinterpret_cast<FARPROC>(&wtsRegisterSessionNotification)},
-        {u"wtsapi32", "WTSUnRegisterSessionNotification",
-         reinterpret_cast<FARPROC>(&wtsUnRegisterSessionNotification)},
+        {u"wtsapi32", "WTSUnRegisterSessionNotification", reinterpret_cast<FARPROC>(&wtsUnRegisterSessionNotification)},
     };
     for (const Entry& e : entries)
         if (library == e.library && std::strcmp(name, e.name) == 0) return e.procedure;
@@ -98,9 +97,13 @@ std::vector<uint8_t> windowAttribute(HWND window, DWORD attribute) {
     return it == services().attributes.end() ? std::vector<uint8_t>{} : it->second;
 }
 
-bool isClipboardFormatListener(HWND window) { return registered(&Services::clipboardListeners, window); }
+bool isClipboardFormatListener(HWND window) {
+    return registered(&Services::clipboardListeners, window);
+}
 
-bool isSessionNotificationRegistered(HWND window) { return registered(&Services::sessionWindows, window); }
+bool isSessionNotificationRegistered(HWND window) {
+    return registered(&Services::sessionWindows, window);
+}
 
 void postSessionChange(WPARAM code) {
     std::set<HWND> windows;

@@ -1,8 +1,8 @@
 #pragma once
 // The window system's value types, records and numbers, under the names and values the Win32
 // window system gives them, so that code written against that system reads the same here.
-#include <cstdint>
 #include "host/kernel/module_handle.h"
+#include <cstdint>
 
 // GetCurrentThreadId: the kernel layer's id of the calling thread, as windows record their thread.
 #include "host/kernel/thread.h"
@@ -119,8 +119,12 @@ struct WINDOWPLACEMENT {
 };
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 
-constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(uint64_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uint64_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(int32_t low, int32_t high) {
     return static_cast<LPARAM>(static_cast<uint32_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
 }

@@ -63,10 +63,18 @@ Table& table() {
     return t;
 }
 
-bool isChild(const Window& w) { return (w.style & WS_CHILD) != 0; }
-int32_t width(const RECT& r) { return r.right - r.left; }
-int32_t height(const RECT& r) { return r.bottom - r.top; }
-RECT offset(RECT r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+bool isChild(const Window& w) {
+    return (w.style & WS_CHILD) != 0;
+}
+int32_t width(const RECT& r) {
+    return r.right - r.left;
+}
+int32_t height(const RECT& r) {
+    return r.bottom - r.top;
+}
+RECT offset(RECT r, int32_t dx, int32_t dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 // Callers hold the table lock.
 Window* lookup(HWND handle) {
@@ -314,8 +322,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         info.ptMaxTrackSize = info.ptMaxSize;
         send(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     }
-    CREATESTRUCTW create{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                         className, exStyle};
+    CREATESTRUCTW create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                         windowName, className, exStyle};
     if (!send(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         DestroyWindow(handle);
         return 0;
@@ -329,9 +337,12 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     if (!IsWindow(handle)) return 0;
     send(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
     send(handle, WM_MOVE, 0, MAKELPARAM(x, y));
-    if (style & WS_MINIMIZE) ShowWindow(handle, SW_SHOWMINIMIZED);
-    else if (style & WS_MAXIMIZE) ShowWindow(handle, SW_SHOWMAXIMIZED);
-    else if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    if (style & WS_MINIMIZE)
+        ShowWindow(handle, SW_SHOWMINIMIZED);
+    else if (style & WS_MAXIMIZE)
+        ShowWindow(handle, SW_SHOWMAXIMIZED);
+    else if (style & WS_VISIBLE)
+        ShowWindow(handle, SW_SHOW);
     return handle;
 }
 
@@ -568,7 +579,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
     return TRUE;
 }
 
-BOOL ShowWindow(HWND window, int32_t command) { return changeShowState(window, command, true); }
+BOOL ShowWindow(HWND window, int32_t command) {
+    return changeShowState(window, command, true);
+}
 
 BOOL IsWindowVisible(HWND window) {
     std::lock_guard guard(table().lock);

@@ -40,7 +40,8 @@ TEST(Bits, PopCountsAgree) {
 TEST(Bits, NextPowerOfTwo) {
     struct Case {
         uint32_t n, power;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {64, 64}, {65, 128}, {1u << 30, 1u << 30}, {(1u << 29) + 1, 1u << 30}};
+    } cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {64, 64}, {65, 128}, {1u << 30, 1u << 30}, {(1u << 29) + 1, 1u << 30}};
     for (const auto& c : cases) EXPECT_EQ(nextPowerOfTwo(c.n), c.power) << c.n;
 }
 

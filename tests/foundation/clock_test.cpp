@@ -21,8 +21,12 @@ SystemTime date(uint16_t year, uint16_t month, uint16_t day) {
 
 // A counter that the clock reads in place of the system's; each reading is one step on.
 std::atomic<uint32_t> fakeCounter{0};
-uint32_t stepCounter() { return fakeCounter.fetch_add(1, std::memory_order_relaxed); }
-uint32_t readCounter() { return fakeCounter.load(std::memory_order_relaxed); }
+uint32_t stepCounter() {
+    return fakeCounter.fetch_add(1, std::memory_order_relaxed);
+}
+uint32_t readCounter() {
+    return fakeCounter.load(std::memory_order_relaxed);
+}
 
 // Drives the clock from the fake counter for one test and gives the system's back after it.
 class FakeCounterClock : public ::testing::Test {
@@ -126,7 +130,8 @@ TEST(FormatDate, PatternsAsTable) {
         {&july5, u"at hh", u"at hh"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatDate(*c.time, c.pattern), c.expected) << std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
+        EXPECT_EQ(formatDate(*c.time, c.pattern), c.expected)
+            << std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
 }
 
 TEST(FormatTime, FieldsAsTable) {

@@ -34,12 +34,15 @@ Bytes deflateWith(const Bytes& data, int windowBits, int level = 6) {
     return out;
 }
 
-Ref<ProbeStream> streamOf(const Bytes& bytes) { return ProbeStream::create(bytes); }
+Ref<ProbeStream> streamOf(const Bytes& bytes) {
+    return ProbeStream::create(bytes);
+}
 
 Bytes readAll(Stream& s, int32_t piece) {
     Bytes out;
     Bytes buffer(static_cast<size_t>(piece));
-    while (int32_t n = s.readInto(buffer.data(), piece - 1, piece)) out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    while (int32_t n = s.readInto(buffer.data(), piece - 1, piece))
+        out.insert(out.end(), buffer.begin(), buffer.begin() + n);
     return out;
 }
 

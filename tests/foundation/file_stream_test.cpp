@@ -20,7 +20,9 @@ using host::GENERIC_WRITE;
 using test::MemoryFileSystem;
 using test::ProbeStream;
 
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes readAll(Stream& s) {
     s.seek(0);

@@ -25,16 +25,22 @@ using host::OPEN_ALWAYS;
 using host::OPEN_EXISTING;
 using test::MemoryFileSystem;
 
-String wide(const std::string& s) { return host::wideName(s); }
+String wide(const std::string& s) {
+    return host::wideName(s);
+}
 
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(FileHandles, WriteSeekReadAndResizeARealFile) {
     test::TempFolder folder;
@@ -153,9 +159,9 @@ TEST(FileHandles, InjectedFailuresRaiseTheirClasses) {
         EXPECT_THROW(openFileHandle(u"/g", GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS), FileOpenError);
     };
     const std::pair<MemoryFileSystem::Operation, std::function<void()>> cases[] = {
-        {MemoryFileSystem::Operation::read, expectRead},     {MemoryFileSystem::Operation::seek, expectSeek},
-        {MemoryFileSystem::Operation::size, expectSize},     {MemoryFileSystem::Operation::setEnd, expectResize},
-        {MemoryFileSystem::Operation::close, expectClose},   {MemoryFileSystem::Operation::open, expectOpen},
+        {MemoryFileSystem::Operation::read, expectRead},   {MemoryFileSystem::Operation::seek, expectSeek},
+        {MemoryFileSystem::Operation::size, expectSize},   {MemoryFileSystem::Operation::setEnd, expectResize},
+        {MemoryFileSystem::Operation::close, expectClose}, {MemoryFileSystem::Operation::open, expectOpen},
     };
     for (const auto& [operation, expect] : cases) {
         memory.injectFailure(operation, host::ERROR_READ_FAULT);

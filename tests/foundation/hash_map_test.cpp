@@ -125,7 +125,8 @@ TEST(StringHashMap, ClearReleasesContentsOnlyWhenAsked) {
 TEST(StringHashMap, SubclassesChooseHashAndEquality) {
     class Folding : public StringHashMap {
     public:
-        Folding() : StringHashMap(16) {}
+        Folding()
+            : StringHashMap(16) {}
         uint32_t hashKey(const String& key) const override {
             return hashStringIgnoreCase(key, 1, static_cast<int32_t>(key.size()));
         }

@@ -17,8 +17,8 @@ TEST(NumberText, IntegersAsText) {
         int32_t minDigits;
         String text;
     } hex[] = {
-        {0x1F, 4, u"001F"}, {0x12345, 4, u"12345"}, {0, 0, u"0"},  {0, -3, u"0"},
-        {0xABC, 2, u"ABC"}, {0xFFFFFFFF, 8, u"FFFFFFFF"},          {0x10, 1, u"10"},
+        {0x1F, 4, u"001F"}, {0x12345, 4, u"12345"},       {0, 0, u"0"},     {0, -3, u"0"},
+        {0xABC, 2, u"ABC"}, {0xFFFFFFFF, 8, u"FFFFFFFF"}, {0x10, 1, u"10"},
     };
     for (const auto& h : hex) EXPECT_EQ(intToHex(h.value, h.minDigits), h.text) << h.value;
     EXPECT_EQ(intToStrPadded(-5, 4, u'0'), u"00-5");
@@ -32,8 +32,8 @@ TEST(NumberText, FloatsLoseTrailingZeros) {
         int32_t decimals;
         String text;
     } cases[] = {
-        {1.5, 3, u"1.5"},     {2.0, 3, u"2"},      {2.0, 0, u"2"},         {-0.25, 1, u"-0.2"},
-        {100.0, 2, u"100"},   {3.14159, 2, u"3.14"}, {1e20, 2, u"1.00e+20"}, {0.0005, 3, u"0.001"},
+        {1.5, 3, u"1.5"},   {2.0, 3, u"2"},        {2.0, 0, u"2"},         {-0.25, 1, u"-0.2"},
+        {100.0, 2, u"100"}, {3.14159, 2, u"3.14"}, {1e20, 2, u"1.00e+20"}, {0.0005, 3, u"0.001"},
     };
     for (const auto& c : cases) EXPECT_EQ(floatToStr(c.value, c.decimals), c.text) << c.value;
 }
@@ -152,10 +152,17 @@ TEST(Texts, ParsingIntegers) {
         bool valid;
         int32_t value;
     } cases[] = {
-        {u"42", true, 42},          {u"-17", true, -17},  {u"+8", true, 8},
-        {u"2147483647", true, 2147483647},                {u"-2147483648", true, -2147483647 - 1},
-        {u"2147483648", false, 0},  {u"", false, 0},      {u"-", false, 0},
-        {u"12a", false, 0},         {u" 1", false, 0},    {u"99999999999999999999", false, 0},
+        {u"42", true, 42},
+        {u"-17", true, -17},
+        {u"+8", true, 8},
+        {u"2147483647", true, 2147483647},
+        {u"-2147483648", true, -2147483647 - 1},
+        {u"2147483648", false, 0},
+        {u"", false, 0},
+        {u"-", false, 0},
+        {u"12a", false, 0},
+        {u" 1", false, 0},
+        {u"99999999999999999999", false, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseIntDefault(c.text, -99), c.valid ? c.value : -99) << std::string(c.text.begin(), c.text.end());

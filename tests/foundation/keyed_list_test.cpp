@@ -62,7 +62,8 @@ TEST(KeyedList, EntriesAreMadeWhenFirstRead) {
     int made = 0;
     class Counting : public KeyedList {
     public:
-        explicit Counting(int& made) : made_(made) {}
+        explicit Counting(int& made)
+            : made_(made) {}
         KeyedItem* newItem(int32_t index) override {
             ++made_;
             return KeyedList::newItem(index);

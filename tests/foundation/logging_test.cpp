@@ -28,12 +28,17 @@ public:
     void writeLine(const String& line) override { lines.push_back(line); }
 };
 
-uint32_t smallThreadId() { return 0x1F; }
-uint32_t wideThreadId() { return 0x12345; }
+uint32_t smallThreadId() {
+    return 0x1F;
+}
+uint32_t wideThreadId() {
+    return 0x12345;
+}
 
 class ThreadIdSourceScope {
 public:
-    explicit ThreadIdSourceScope(ThreadIdSource source) : previous_(std::exchange(logThreadIdSource, source)) {}
+    explicit ThreadIdSourceScope(ThreadIdSource source)
+        : previous_(std::exchange(logThreadIdSource, source)) {}
     ~ThreadIdSourceScope() { logThreadIdSource = previous_; }
 
 private:
@@ -93,8 +98,8 @@ TEST(Logger, ConvenienceTextsAsTable) {
     logger->logPoint(u"p=", Point{3, -4}, u"");
     logger->logRect(u"r=", Box{1, 2, 3, 4}, u"");
     const std::vector<String> expected = {
-        u"n=-42;", u"[]", u"[7]", u"[1, 5, -1]", u"f=1.5", u"f=2", u"f=-0.25", u"0.5, 3!",
-        u"b=true", u"b=false", u"p=3, -4", u"r=1, 2, 3, 4",
+        u"n=-42;",  u"[]",      u"[7]",    u"[1, 5, -1]", u"f=1.5",   u"f=2",
+        u"f=-0.25", u"0.5, 3!", u"b=true", u"b=false",    u"p=3, -4", u"r=1, 2, 3, 4",
     };
     EXPECT_EQ(logger->lines, expected);
 }
@@ -201,7 +206,9 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-String wide(const std::string& text) { return String(text.begin(), text.end()); }
+String wide(const std::string& text) {
+    return String(text.begin(), text.end());
+}
 
 // A file logger points the leak report beside its file; each test puts it back.
 class FileLogger : public ::testing::Test {
@@ -220,17 +227,23 @@ TEST_F(FileLogger, NewFileStartsWithOneByteOrderMarkAndTakesUtf8Lines) {
         logger->log(u"first");
         logger->log(u"caf\u00E9");
     }
-    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "first\n" "caf\xC3\xA9\n");
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF"
+                              "first\n"
+                              "caf\xC3\xA9\n");
     {
         auto logger = makeRef<zt::FileLogger>(wide(path), true);
         logger->log(u"appended");
     }
-    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "first\n" "caf\xC3\xA9\n" "appended\n");
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF"
+                              "first\n"
+                              "caf\xC3\xA9\n"
+                              "appended\n");
     {
         auto logger = makeRef<zt::FileLogger>(wide(path), false);
         logger->log(u"fresh");
     }
-    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF" "fresh\n");
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBF"
+                              "fresh\n");
     EXPECT_EQ(leakReportFolder, folder.path());
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 class Item : public RefCountedObject {
 public:
-    explicit Item(int32_t value = 0) : value(value) {}
+    explicit Item(int32_t value = 0)
+        : value(value) {}
     int32_t value;
 };
 
@@ -20,7 +21,8 @@ class SpecialItem : public Item {};
 // Adds a fresh item to a list when it goes, as a destructor with side effects may.
 class Rebounder : public RefCountedObject {
 public:
-    explicit Rebounder(ObjectList* list) : list_(list) {}
+    explicit Rebounder(ObjectList* list)
+        : list_(list) {}
     static inline Item* added = nullptr;
 
 protected:
@@ -172,7 +174,9 @@ TEST(ObjectList, DetachedClearRestoresTheVariableWhenAnItemRaises) {
     ObjectList* seen = reinterpret_cast<ObjectList*>(1);
     class Spy : public RefCountedObject {
     public:
-        Spy(ObjectList*& variable, ObjectList*& seen) : variable_(variable), seen_(seen) {}
+        Spy(ObjectList*& variable, ObjectList*& seen)
+            : variable_(variable)
+            , seen_(seen) {}
 
     protected:
         void teardown() override {

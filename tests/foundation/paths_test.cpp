@@ -10,9 +10,9 @@ TEST(Paths, DriveOrShareLength) {
         String path;
         int32_t length;
     } cases[] = {
-        {u"c:\\x", 2},          {u"1:\\x", 0},      {u"\\\\srv\\shr\\x", 9}, {u"\\\\srv\\shr", 9},
-        {u"\\\\srv", 0},        {u"\\\\srv\\", 0},  {u"\\\\\\x\\y", 0},      {u"//srv/shr/x", 9},
-        {u"/usr/share", 0},     {u"", 0},           {u"\\\\srv\\\\x", 0},
+        {u"c:\\x", 2},      {u"1:\\x", 0},     {u"\\\\srv\\shr\\x", 9}, {u"\\\\srv\\shr", 9},
+        {u"\\\\srv", 0},    {u"\\\\srv\\", 0}, {u"\\\\\\x\\y", 0},      {u"//srv/shr/x", 9},
+        {u"/usr/share", 0}, {u"", 0},          {u"\\\\srv\\\\x", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(driveOrShareLength(c.path), c.length) << std::string(c.path.begin(), c.path.end());
@@ -63,8 +63,8 @@ TEST(Paths, JoinPath) {
     struct Case {
         String folder, name, joined;
     } cases[] = {
-        {u"C:\\a\\", u"\\b", u"C:\\a\\b"}, {u"C:\\a", u"b", u"C:\\a/b"}, {u"", u"b", u"b"},
-        {u"/a", u"", u"/a"},               {u"/a/", u"b", u"/a/b"},       {u"/a", u"/b", u"/a/b"},
+        {u"C:\\a\\", u"\\b", u"C:\\a\\b"}, {u"C:\\a", u"b", u"C:\\a/b"}, {u"", u"b", u"b"}, {u"/a", u"", u"/a"},
+        {u"/a/", u"b", u"/a/b"},           {u"/a", u"/b", u"/a/b"},
     };
     for (const auto& c : cases) EXPECT_EQ(joinPath(c.folder, c.name), c.joined);
 }

@@ -40,6 +40,8 @@ protected:
     }
 };
 
-inline Bytes contentOf(MemoryStream& s) { return Bytes(s.memory(), s.memory() + s.size()); }
+inline Bytes contentOf(MemoryStream& s) {
+    return Bytes(s.memory(), s.memory() + s.size());
+}
 
 } // namespace zt::test

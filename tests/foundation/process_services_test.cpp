@@ -22,7 +22,8 @@ TEST(InstanceMutex, AnUnusableMutexCountsAsHeldElsewhere) {
 
 class CountingPolicy : public RunStatePolicy {
 public:
-    explicit CountingPolicy(int& torn) : torn_(torn) {}
+    explicit CountingPolicy(int& torn)
+        : torn_(torn) {}
     bool isRunBlocked() override { return true; }
 
 protected:

@@ -62,9 +62,9 @@ TEST(Random, BoundedAndScaledValues) {
         uint32_t seed;
         int32_t scaled;
     } cases[] = {
-        {0, 56807},          // next state 0x3C6EF35F: low bits 0x6EF35F, 56806.74 of 65536
-        {0xDDEC4125, 0},     // next state with low bits 64: exactly 0.5, which rounds to even 0
-        {0x4E18A3A5, 2},     // low bits 192: exactly 1.5, which rounds to even 2
+        {0, 56807},      // next state 0x3C6EF35F: low bits 0x6EF35F, 56806.74 of 65536
+        {0xDDEC4125, 0}, // next state with low bits 64: exactly 0.5, which rounds to even 0
+        {0x4E18A3A5, 2}, // low bits 192: exactly 1.5, which rounds to even 2
     };
     for (const auto& c : cases) {
         generator->setSeed(c.seed);

@@ -29,9 +29,7 @@ protected:
     void teardown() override { throw std::runtime_error("boom"); }
 };
 
-template <int N> class Leaky : public RefCountedObject {
-    char payload_[N];
-};
+template <int N> class Leaky : public RefCountedObject { char payload_[N]; };
 
 TEST(RefCountedObject, NewObjectIsCountedFlaggedAndNewest) {
     auto* o = new Counted;
@@ -72,7 +70,6 @@ TEST(RefCountedObject, ReleaseReturnsDecrementedCount) {
 TEST(RefCountedObject, BrokenOwnershipIsAnAssertionNamingTheClass) {
     EXPECT_ASSERTION((new BrokenTeardown)->free(), "BrokenTeardown");
     EXPECT_ASSERTION((new ThrowingTeardown)->free(), "ThrowingTeardown");
-
 }
 
 // Freeing more often than referenced, and adopting a dead object, can only be reached through a

@@ -4,10 +4,10 @@
 
 #include "foundation/fixed_texts.h"
 #include "foundation/open_hooks.h"
+#include "host/kernel/resources.h"
 #include "tests/foundation/probe_stream.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/test_main.h"
-#include "host/kernel/resources.h"
 
 namespace zt {
 namespace {

@@ -14,9 +14,12 @@
 namespace zt {
 namespace {
 
-const std::string sampleText = "\xEF\xBB\xBF" "; kept\r\ntop=1\r\n[Main]\r\nname=value\r\ndefine block:v\r\n  inner=2\r\nend\r\n\r\n";
+const std::string sampleText = "\xEF\xBB\xBF"
+                               "; kept\r\ntop=1\r\n[Main]\r\nname=value\r\ndefine block:v\r\n  inner=2\r\nend\r\n\r\n";
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -48,7 +51,8 @@ TEST_F(SettingsFile, AMissingFileClearsTheTreeAndAnswersFalse) {
 TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileIntact) {
     files.addFile(u"/doc.ini", bytesOf(sampleText));
     auto document = makeRef<SettingsDocument>();
-    for (int i = 0; i < 5000; ++i) writeSetting(document.get(), u"big", u"key" + fromAnsiString(std::to_string(i)), u"a long enough value");
+    for (int i = 0; i < 5000; ++i)
+        writeSetting(document.get(), u"big", u"key" + fromAnsiString(std::to_string(i)), u"a long enough value");
     files.setCapacity(static_cast<int64_t>(sampleText.size()) + 40000);
     EXPECT_FALSE(document->saveToFile(u"/doc.ini"));
     EXPECT_EQ(files.content(u"/doc.ini"), bytesOf(sampleText));

@@ -10,7 +10,9 @@
 namespace zt {
 namespace {
 
-Utf8Text t(std::string_view s) { return Utf8Text::fromBytes(s); }
+Utf8Text t(std::string_view s) {
+    return Utf8Text::fromBytes(s);
+}
 
 Ref<SettingsDocument> parseDocument(std::string_view text) {
     auto document = makeRef<SettingsDocument>();
@@ -83,7 +85,8 @@ TEST(SettingsLineReader, EveryLineEndingReadsTheSame) {
 }
 
 TEST(SettingsParse, SectionsBlocksAndRepeatedHeaders) {
-    auto document = parseDocument("top=1\n[One]\na=1\ndefine b:v\n  c=2\n  define\n  end\nend\n[two]\nx=1\n[ONE]\nd=4\n");
+    auto document =
+        parseDocument("top=1\n[One]\na=1\ndefine b:v\n  c=2\n  define\n  end\nend\n[two]\nx=1\n[ONE]\nd=4\n");
     EXPECT_EQ(readIntSetting(document.get(), u"", u"top", 0), 1);
     EXPECT_EQ(SettingsNodeIndex::count(document->sectionIndex()), 2);
     EXPECT_EQ(readIntSetting(document.get(), u"one", u"d", 0), 4);
@@ -132,7 +135,8 @@ TEST(SettingsWrite, KeysBlocksSectionsAndBlankLines) {
 }
 
 TEST(SettingsEscapes, EncodeAndUnescape) {
-    Utf8Text encoded = encodeSettingsText(u"a\r\nb\\c\x01" u"d\ne");
+    Utf8Text encoded = encodeSettingsText(u"a\r\nb\\c\x01"
+                                          u"d\ne");
     EXPECT_EQ(encoded.view(), "a\\nb\\\\cd\\ne");
     EXPECT_EQ(unescapeText(encoded).view(), "a\r\nb\\cd\r\ne");
     EXPECT_TRUE(unescapeText(t("x\\t")).isEmpty());
@@ -183,8 +187,13 @@ TEST(SettingsRead, ByteOrderMarksChooseTheEncoding) {
         std::string bytes;
         int kind;
     } cases[] = {
-        {"\xEF\xBB\xBF" "a=\xC3\xA9", 3},
-        {std::string("\xFF\xFE" "a\0=\0\xE9\0", 8), 2},
+        {"\xEF\xBB\xBF"
+         "a=\xC3\xA9",
+         3},
+        {std::string("\xFF\xFE"
+                     "a\0=\0\xE9\0",
+                     8),
+         2},
         {"a=\xC3\xA9", 1},
         {"\xFF\xFE", 2},
     };
@@ -207,7 +216,8 @@ TEST(SettingsRead, ByteOrderMarksChooseTheEncoding) {
 // A stream that reports whatever size it is told, for the size limit.
 class SizedStream : public MemoryStream {
 public:
-    explicit SizedStream(int64_t size) : size_(size) {}
+    explicit SizedStream(int64_t size)
+        : size_(size) {}
     int64_t size() override { return size_; }
 
 private:

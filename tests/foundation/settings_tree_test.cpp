@@ -8,9 +8,13 @@
 namespace zt {
 namespace {
 
-Utf8Text t(std::string_view s) { return Utf8Text::fromBytes(s); }
+Utf8Text t(std::string_view s) {
+    return Utf8Text::fromBytes(s);
+}
 
-SettingsNode* key(std::string_view name, std::string_view value) { return new SettingsNode(t(name), t(value)); }
+SettingsNode* key(std::string_view name, std::string_view value) {
+    return new SettingsNode(t(name), t(value));
+}
 
 TEST(SettingsTree, RepeatedNamesFindTheLastOne) {
     auto section = makeRef<SettingsSection>(t("s"));

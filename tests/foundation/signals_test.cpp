@@ -15,7 +15,9 @@ namespace {
 // Appends its name to a shared log when called, then runs an optional action.
 class Recorder : public SignalHandler {
 public:
-    Recorder(std::string name, std::string& log) : name_(std::move(name)), log_(log) {}
+    Recorder(std::string name, std::string& log)
+        : name_(std::move(name))
+        , log_(log) {}
     void onSignal(RefCountedObject* owner, int32_t tag, void* data) override {
         lastOwner = owner;
         lastTag = tag;
@@ -97,15 +99,14 @@ TEST_F(SignalsTest, ChangesDuringAnEmission) {
         const char* first;
         const char* second;
     } cases[] = {
-        {"C removes itself", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.c.get()); }; },
-         "CBA", "BA"},
-        {"B removes itself", [](Signals& t) { t.b->action = [&t] { t.dispatcher->disconnect(5, t.b.get()); }; },
-         "CBA", "CA"},
-        {"C removes B", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.b.get()); }; },
-         "CA", "CA"},
-        {"C removes A", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.a.get()); }; },
-         "CB", "CB"},
-        {"B connects D", [](Signals& t) {
+        {"C removes itself", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.c.get()); }; }, "CBA",
+         "BA"},
+        {"B removes itself", [](Signals& t) { t.b->action = [&t] { t.dispatcher->disconnect(5, t.b.get()); }; }, "CBA",
+         "CA"},
+        {"C removes B", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.b.get()); }; }, "CA", "CA"},
+        {"C removes A", [](Signals& t) { t.c->action = [&t] { t.dispatcher->disconnect(5, t.a.get()); }; }, "CB", "CB"},
+        {"B connects D",
+         [](Signals& t) {
              t.b->action = [&t] {
                  t.dispatcher->connect(5, t.d.get());
                  t.b->action = nullptr;

@@ -48,7 +48,8 @@ struct StackProbe {
 
 class Sequence : public SortableSequence {
 public:
-    explicit Sequence(std::vector<Entry> entries) : entries(std::move(entries)) {}
+    explicit Sequence(std::vector<Entry> entries)
+        : entries(std::move(entries)) {}
     int32_t count() const override { return static_cast<int32_t>(entries.size()); }
     int32_t compare(int32_t i, int32_t j) const override {
         probe.touch();
@@ -63,7 +64,8 @@ public:
 };
 
 struct Indexed {
-    explicit Indexed(std::vector<Entry> entries) : entries(std::move(entries)) {}
+    explicit Indexed(std::vector<Entry> entries)
+        : entries(std::move(entries)) {}
     std::vector<Entry> entries;
     std::vector<std::pair<int32_t, int32_t>> compares;
     StackProbe probe;
@@ -195,10 +197,9 @@ TEST(Sorting, BinarySearchGivesTheInsertionPositionOnAMiss) {
         bool found;
         int32_t index;
     } cases[] = {
-        {5, 0, 6, false, 0},   {10, 0, 6, true, 0},  {15, 0, 6, false, 1}, {30, 0, 6, true, 3},
-        {60, 0, 6, true, 6},   {70, 0, 6, false, 7}, {45, 0, 6, false, 5}, {99, 2, 1, false, 2},
-        {35, 3, 3, false, 4},  {25, 3, 3, false, 3}, {45, 3, 4, false, 5}, {35, 3, 4, false, 4},
-        {25, 3, 4, false, 3},  {40, 3, 4, true, 4},
+        {5, 0, 6, false, 0},  {10, 0, 6, true, 0},  {15, 0, 6, false, 1}, {30, 0, 6, true, 3},  {60, 0, 6, true, 6},
+        {70, 0, 6, false, 7}, {45, 0, 6, false, 5}, {99, 2, 1, false, 2}, {35, 3, 3, false, 4}, {25, 3, 3, false, 3},
+        {45, 3, 4, false, 5}, {35, 3, 4, false, 4}, {25, 3, 4, false, 3}, {40, 3, 4, true, 4},
     };
     for (const auto& c : cases) {
         int32_t index = -1;

@@ -7,7 +7,9 @@
 namespace zt {
 namespace {
 
-Utf8Text t(std::string_view s) { return Utf8Text::fromBytes(s); }
+Utf8Text t(std::string_view s) {
+    return Utf8Text::fromBytes(s);
+}
 
 TEST(SplitText, ShortListsStayPackedLongOnesMoveToTheArray) {
     SplitText s;

@@ -40,9 +40,14 @@ TEST(StreamExactReads, AssembleEveryWidthAndOrderAndFailOnAShortStream) {
         {"readInt32BigEndian", {0x00, 0x00, 0x01, 0x00}, [](Stream& s) { return s.readInt32BigEndian(); }, 256},
         {"readInt32BigEndian", {0xFF, 0xFF, 0xFF, 0xFE}, [](Stream& s) { return s.readInt32BigEndian(); }, -2},
         // 0x0102030405060708 little-endian: the low byte first.
-        {"readInt64", {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01},
-         [](Stream& s) { return double(s.readInt64() == 0x0102030405060708); }, 1},
-        {"readInt64", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, [](Stream& s) { return double(s.readInt64()); }, -1},
+        {"readInt64",
+         {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01},
+         [](Stream& s) { return double(s.readInt64() == 0x0102030405060708); },
+         1},
+        {"readInt64",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         [](Stream& s) { return double(s.readInt64()); },
+         -1},
         // 1.5f is 0x3FC00000.
         {"readFloat", {0x00, 0x00, 0xC0, 0x3F}, [](Stream& s) { return s.readFloat(); }, 1.5},
     };
@@ -67,7 +72,8 @@ TEST(StreamExactWrites, AreLittleEndianAndFailWhenWrittenShort) {
     s->writeInt32(-2);
     s->writeUInt32(0x01020304);
     s->writeFloat(1.5f);
-    EXPECT_EQ(contentOf(*s), (Bytes{0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F}));
+    EXPECT_EQ(contentOf(*s),
+              (Bytes{0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F}));
 
     auto narrow = ProbeStream::create();
     narrow->writeLimit = 3;

@@ -12,7 +12,9 @@
 namespace zt {
 namespace {
 
-template <typename F> void onOtherThread(F f) { std::thread(f).join(); }
+template <typename F> void onOtherThread(F f) {
+    std::thread(f).join();
+}
 
 TEST(Mutex, OwnerEndingWithoutUnlockIsTakenWithTheAbandonedFlag) {
     auto mutex = makeRef<Mutex>();

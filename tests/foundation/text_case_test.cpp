@@ -19,7 +19,10 @@ struct RecordingCaseMapping {
         calls.emplace_back(text, length);
         return host::icuCaseMappingBackend().lower(text, length);
     }
-    RecordingCaseMapping() : previous(host::setCaseMappingBackend({upper, lower})) { calls.clear(); }
+    RecordingCaseMapping()
+        : previous(host::setCaseMappingBackend({upper, lower})) {
+        calls.clear();
+    }
     ~RecordingCaseMapping() { host::setCaseMappingBackend(previous); }
     host::CaseMappingBackend previous;
 };
@@ -36,7 +39,12 @@ TEST(TextCase, MapsNonAsciiLettersThroughTheSystem) {
         {u"\U00010428\U00010400", u"\U00010400\U00010400", u"\U00010428\U00010428"},
         // Mappings that would change the length leave the character alone.
         {u"stra\u00DFe", u"STRA\u00DFE", u"stra\u00DFe"},
-        {u"a\xD800" u"b", u"A\xD800" u"B", u"a\xD800" u"b"},
+        {u"a\xD800"
+         u"b",
+         u"A\xD800"
+         u"B",
+         u"a\xD800"
+         u"b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(upperCase(c.text), c.upper);
@@ -61,10 +69,10 @@ TEST(TextCase, FoldsCodePointsByUnicodeSimpleCaseFolding) {
     struct Case {
         uint32_t codePoint, folded;
     } cases[] = {
-        {'A', 'a'},          {'a', 'a'},          {'0', '0'},          {0xC9, 0xE9},
-        {0xDF, 0xDF},        // full folding only
-        {0x1E9E, 0xDF},      {0x212A, 'k'},       {0x03A3, 0x03C3},    {0x03C2, 0x03C3},
-        {0x10400, 0x10428},  {0x1E900, 0x1E922},  {0x10FFFF, 0x10FFFF}, {0x110000, 0x110000},
+        {'A', 'a'},         {'a', 'a'},         {'0', '0'},           {0xC9, 0xE9},
+        {0xDF, 0xDF}, // full folding only
+        {0x1E9E, 0xDF},     {0x212A, 'k'},      {0x03A3, 0x03C3},     {0x03C2, 0x03C3},
+        {0x10400, 0x10428}, {0x1E900, 0x1E922}, {0x10FFFF, 0x10FFFF}, {0x110000, 0x110000},
     };
     for (const auto& c : cases) EXPECT_EQ(foldCodePoint(c.codePoint), c.folded) << std::hex << c.codePoint;
     EXPECT_EQ(caseFold(u"Hello \u00C9\U00010400!", 1, 100), u"hello \u00E9\U00010428!");

@@ -7,10 +7,18 @@
 namespace zt {
 namespace {
 
-const uint8_t* bytesOf(const AnsiString& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-int32_t highOf(const AnsiString& s) { return static_cast<int32_t>(s.size()) - 1; }
-uint32_t utf8Hash(const AnsiString& s) { return hashUtf8(bytesOf(s), 0, highOf(s)); }
-uint32_t utf8HashIgnoringCase(const AnsiString& s) { return hashUtf8IgnoreCase(bytesOf(s), 0, highOf(s)); }
+const uint8_t* bytesOf(const AnsiString& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+int32_t highOf(const AnsiString& s) {
+    return static_cast<int32_t>(s.size()) - 1;
+}
+uint32_t utf8Hash(const AnsiString& s) {
+    return hashUtf8(bytesOf(s), 0, highOf(s));
+}
+uint32_t utf8HashIgnoringCase(const AnsiString& s) {
+    return hashUtf8IgnoreCase(bytesOf(s), 0, highOf(s));
+}
 
 TEST(TextHash, ElfHashes) {
     EXPECT_EQ(hashBytes(""), 0u);
@@ -41,14 +49,16 @@ TEST(TextHash, BothUtf8FormsAndUtf16HashAlike) {
     EXPECT_EQ(hashCodePoint(0, 0x1F600), fourBytes);
     EXPECT_EQ(utf8HashIgnoringCase("ABC"), utf8HashIgnoringCase("abc"));
     EXPECT_NE(utf8Hash("ABC"), utf8Hash("abc"));
-    for (const String& text : {String(u"Stra\u00DFe"), String(u"\u00C9T\u00C9 \U00010400"), String(u"a\xD800z"),
-                               String(u"K\u212A")}) {
+    for (const String& text :
+         {String(u"Stra\u00DFe"), String(u"\u00C9T\u00C9 \U00010400"), String(u"a\xD800z"), String(u"K\u212A")}) {
         AnsiString utf8 = utf16ToUtf8(text);
         EXPECT_EQ(hashStringIgnoreCase(text, 1, static_cast<int32_t>(text.size())), utf8HashIgnoringCase(utf8));
         EXPECT_EQ(hashStringIgnoreCase(upperCase(text), 1, 100), hashStringIgnoreCase(lowerCase(text), 1, 100));
     }
     // Bad sequences add nothing.
-    EXPECT_EQ(utf8Hash("a\x80\x80" "b"), utf8Hash("ab"));
+    EXPECT_EQ(utf8Hash("a\x80\x80"
+                       "b"),
+              utf8Hash("ab"));
 }
 
 TEST(TextHash, DecodeStepReadsOneCodePoint) {
@@ -62,12 +72,12 @@ TEST(TextHash, DecodeStepReadsOneCodePoint) {
         {"\x80\x80\x80", {-1}},
         {"\xED\xA0\xBD\xED\xB8\x80", {0x1F600}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\xED\xA0\xBDx", {0xD83D, 'x'}},        // a high surrogate alone
+        {"\xED\xA0\xBDx", {0xD83D, 'x'}},               // a high surrogate alone
         {"\xED\xA0\xBD\xED\xA0\xBD", {0xD83D, 0xD83D}}, // two highs stay apart
         {"\xFE\x80z", {-1, 'z'}},
-        {"\xF8\x88\x80\x80\x80", {0x200000}},    // 5-byte forms are read
-        {"\xE4\x41\x42", {-1, 'A', 'B'}},       // the position stays at the bad byte
-        {"\xE4\x41", {-1}},                      // a cut sequence ends the text first
+        {"\xF8\x88\x80\x80\x80", {0x200000}}, // 5-byte forms are read
+        {"\xE4\x41\x42", {-1, 'A', 'B'}},     // the position stays at the bad byte
+        {"\xE4\x41", {-1}},                   // a cut sequence ends the text first
         {"\xE4\xB8", {-1}},
     };
     for (const auto& c : cases) {
@@ -104,7 +114,8 @@ TEST(TextHash, Utf8Comparisons) {
             << c.a;
         String b = utf8ToUtf16(c.b);
         EXPECT_EQ(sign(compareUtf8WithUtf16(bytesOf(c.a), highOf(c.a), 0, highOf(c.a), b, 1, 100)), c.exact) << c.a;
-        EXPECT_EQ(sign(compareUtf8WithUtf16IgnoringCase(bytesOf(c.a), highOf(c.a), 0, highOf(c.a), b, 1, 100)), c.folded)
+        EXPECT_EQ(sign(compareUtf8WithUtf16IgnoringCase(bytesOf(c.a), highOf(c.a), 0, highOf(c.a), b, 1, 100)),
+                  c.folded)
             << c.a;
     }
     // Ranges on both sides.

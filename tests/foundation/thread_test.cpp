@@ -17,7 +17,8 @@ constexpr uint32_t forever = 0xFFFFFFFF;
 // Runs until released or asked to stop; can be told to throw instead.
 class GatedThread : public Thread {
 public:
-    GatedThread() : Thread(u"gated") {}
+    GatedThread()
+        : Thread(u"gated") {}
     Ref<Event> entered = makeRef<Event>();
     Ref<Event> release = makeRef<Event>();
     const char* failure = nullptr;
@@ -37,7 +38,10 @@ protected:
 // Collects what is logged through the hook while it lives.
 class LogCapture {
 public:
-    LogCapture() : previous_(std::exchange(logTextHook, &LogCapture::collect)) { lines().clear(); }
+    LogCapture()
+        : previous_(std::exchange(logTextHook, &LogCapture::collect)) {
+        lines().clear();
+    }
     ~LogCapture() { logTextHook = previous_; }
     static std::u16string& lines() {
         static std::u16string text;
@@ -160,7 +164,8 @@ TEST_F(WorkerThreadsClosing, RefusesNewWorkersAndThreadsEndAtOnce) {
             bool codeZero = thread->exitCode() == 0;
             bool notEntered = !thread->entered->wait(0);
             thread.reset();
-            std::_Exit(drained && globalMutexCount() == 0 && refused && started && ended && codeZero && notEntered ? 0 : 1);
+            std::_Exit(drained && globalMutexCount() == 0 && refused && started && ended && codeZero && notEntered ? 0
+                                                                                                                   : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

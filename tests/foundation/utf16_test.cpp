@@ -9,7 +9,9 @@
 namespace zt {
 namespace {
 
-Bytes bytesOf(const AnsiString& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const AnsiString& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(Utf16, CodePointToUtf16SplitsSupplementaryCharacters) {
     Char first = 0, second = 0;
@@ -41,7 +43,8 @@ TEST(Utf16, EncodesEveryUnitOnItsOwn) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf16ToUtf8(c.text), c.utf8);
-        EXPECT_EQ(utf8LengthOfUtf16(c.text, 1, static_cast<int32_t>(c.text.size())), static_cast<int32_t>(c.utf8.size()));
+        EXPECT_EQ(utf8LengthOfUtf16(c.text, 1, static_cast<int32_t>(c.text.size())),
+                  static_cast<int32_t>(c.utf8.size()));
         EXPECT_EQ(utf16ToUtf8Bytes(c.text, 1, static_cast<int32_t>(c.text.size())), bytesOf(c.utf8));
         EXPECT_EQ(utf8ToUtf16(c.utf8), c.text) << c.utf8;
     }
@@ -67,13 +70,13 @@ TEST(Utf16, EncodeIntoStopsBeforeASequenceThatDoesNotFit) {
         int32_t start, count, bufferLength, limit, offset;
         int32_t used, offsetAfter;
     } cases[] = {
-        {1, 4, 8, 8, 0, 4, 7},  // everything fits
-        {1, 4, 8, 3, 0, 2, 3},  // the limit leaves no room for the 3-byte unit
-        {1, 4, 2, 8, 0, 1, 1},  // the buffer leaves no room for the 2-byte unit
-        {2, 1, 8, 8, 5, 1, 7},  // the offset is where writing starts
-        {0, 4, 8, 8, 0, 0, 0},  // a start below 1
+        {1, 4, 8, 8, 0, 4, 7},   // everything fits
+        {1, 4, 8, 3, 0, 2, 3},   // the limit leaves no room for the 3-byte unit
+        {1, 4, 2, 8, 0, 1, 1},   // the buffer leaves no room for the 2-byte unit
+        {2, 1, 8, 8, 5, 1, 7},   // the offset is where writing starts
+        {0, 4, 8, 8, 0, 0, 0},   // a start below 1
         {1, 4, 8, 8, -1, 0, -1}, // a negative offset
-        {4, 9, 8, 8, 0, 1, 1},  // the count is clamped to the text
+        {4, 9, 8, 8, 0, 1, 1},   // the count is clamped to the text
     };
     for (const auto& c : cases) {
         int32_t offset = c.offset;
@@ -83,7 +86,8 @@ TEST(Utf16, EncodeIntoStopsBeforeASequenceThatDoesNotFit) {
     }
     int32_t offset = 0;
     encodeUtf8Into(text, 1, 4, buffer, 8, offset, 8);
-    EXPECT_EQ(Bytes(buffer, buffer + 7), bytesOf("a\xC3\xA9\xE4\xB8\xAD" "b"));
+    EXPECT_EQ(Bytes(buffer, buffer + 7), bytesOf("a\xC3\xA9\xE4\xB8\xAD"
+                                                 "b"));
 }
 
 TEST(Utf16, ClassifiesUtf8) {
@@ -103,8 +107,8 @@ TEST(Utf16, ClassifiesUtf8) {
         {"\x80", utf8Invalid, 0, 0},
         {"a\xF8", utf8Invalid, 1, 1},
         {"\xC3\x41", utf8Invalid, 0, 0},
-        {"\xE4\x41", utf8Invalid, 0, 0}, // a bad continuation byte wins over the cut
-        {"\xF4\x90\x80\x80", utf8Invalid, 0, 0}, // beyond U+10FFFF
+        {"\xE4\x41", utf8Invalid, 0, 0},           // a bad continuation byte wins over the cut
+        {"\xF4\x90\x80\x80", utf8Invalid, 0, 0},   // beyond U+10FFFF
         {"\xF0\x8D\xB0\x80", utf8Multibyte, 1, 4}, // an overlong 4-byte form of U+DC00
     };
     for (const auto& c : cases) {
@@ -132,14 +136,17 @@ TEST(Utf16, DecodesUtf8AndRefusesInvalidInput) {
         {"x\xE4\xB8\xADy", true, u"x\u4E2Dy"},
         {"\xFF", false, u""},
         {"abc\xC3", false, u""},
-        {"\xBF" "abc", false, u""},
+        {"\xBF"
+         "abc",
+         false, u""},
         {"\xF7\xBF\xBF\xBF", false, u""},
     };
     for (const auto& c : cases) {
         String text = u"stale";
         auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
-        EXPECT_EQ(tryUtf8ToUtf16(data, static_cast<int32_t>(c.bytes.size()), 0, static_cast<int32_t>(c.bytes.size()), text),
-                  c.valid)
+        EXPECT_EQ(
+            tryUtf8ToUtf16(data, static_cast<int32_t>(c.bytes.size()), 0, static_cast<int32_t>(c.bytes.size()), text),
+            c.valid)
             << c.bytes;
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(utf8ToUtf16(c.bytes), c.text);

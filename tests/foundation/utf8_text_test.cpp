@@ -10,17 +10,31 @@
 namespace zt {
 namespace {
 
-Utf8Text t(std::string_view s) { return Utf8Text::fromBytes(s); }
+Utf8Text t(std::string_view s) {
+    return Utf8Text::fromBytes(s);
+}
 
 TEST(Utf8TextParsers, IntegersFollowTheSignBlankAndOverflowRules) {
     struct Case {
         std::string_view text;
         int32_t expected;
     } cases[] = {
-        {"2147483647", 2147483647}, {"2147483648", -1}, {"-2147483648", INT32_MIN}, {"-2147483649", -1},
-        {"  +12", 12},              {"- 12", -1},       {"12 ", -1},                {"", -1},
-        {"0000000007", 7},          {"\b5", 5},         {"\t5", -1},                {"+-5", -1},
-        {"99999999999", -1},        {"12a", -1},        {"-0", 0},                  {"2147483650", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", -1},
+        {"  +12", 12},
+        {"- 12", -1},
+        {"12 ", -1},
+        {"", -1},
+        {"0000000007", 7},
+        {"\b5", 5},
+        {"\t5", -1},
+        {"+-5", -1},
+        {"99999999999", -1},
+        {"12a", -1},
+        {"-0", 0},
+        {"2147483650", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(t(c.text).parseIntRange(-1), c.expected) << c.text;
     EXPECT_EQ(t("x123y").parseIntRange(-1, 1, 3), 123);
@@ -40,9 +54,8 @@ TEST(Utf8TextParsers, Floats) {
         std::string_view text;
         double expected;
     } cases[] = {
-        {"1.5", 1.5}, {".5", 0.5},     {"5.", 5},       {"1e3", 1000}, {"1.5E-2", 0.015}, {"1e", -7},
-        {"1.2.3", -7}, {"1,5", -7},    {".", 0},        {"", -7},      {" +2.25", 2.25},  {"1e+2", 100},
-        {"1e 2", 100}, {"1e2147483647", -7},
+        {"1.5", 1.5}, {".5", 0.5}, {"5.", 5}, {"1e3", 1000},    {"1.5E-2", 0.015}, {"1e", -7},    {"1.2.3", -7},
+        {"1,5", -7},  {".", 0},    {"", -7},  {" +2.25", 2.25}, {"1e+2", 100},     {"1e 2", 100}, {"1e2147483647", -7},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(t(c.text).parseFloatRange(-7), c.expected) << c.text;
     double minusZero = t("-0").parseFloatRange(1);

@@ -19,7 +19,8 @@ constexpr uint32_t forever = 0xFFFFFFFF;
 // Counts its teardowns, so a test can see that an object was freed.
 class Tracked : public RefCountedObject {
 public:
-    explicit Tracked(std::atomic<int>& freed) : freed_(freed) {}
+    explicit Tracked(std::atomic<int>& freed)
+        : freed_(freed) {}
 
 protected:
     void teardown() override {

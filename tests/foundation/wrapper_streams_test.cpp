@@ -26,7 +26,9 @@ Bytes readSome(Stream& s, int32_t count) {
     return out;
 }
 
-Bytes slice(const Bytes& b, size_t from, size_t n) { return Bytes(b.begin() + long(from), b.begin() + long(from + n)); }
+Bytes slice(const Bytes& b, size_t from, size_t n) {
+    return Bytes(b.begin() + long(from), b.begin() + long(from + n));
+}
 
 TEST(WrapperStreams, FreeTheirSourceOnlyWhenTheyOwnIt) {
     using Make = Ref<Stream> (*)(Stream*, bool);

@@ -40,8 +40,8 @@ TEST(BitmapReadPixels, ByteReaderCutsTypedReadersAssert) {
 
 TEST(BitmapCopyFrom, ClipsAndConverts) {
     // 3 x 2 source in bgra32: pixel values 10 * row + column in the blue byte.
-    Ref<Bitmap> source = test::bitmapOf(bgra32Format, 3, 2, {0, 0, 0, 9, 1, 0, 0, 9, 2, 0, 0, 9,
-                                                              10, 0, 0, 9, 11, 0, 0, 9, 12, 0, 0, 9});
+    Ref<Bitmap> source =
+        test::bitmapOf(bgra32Format, 3, 2, {0, 0, 0, 9, 1, 0, 0, 9, 2, 0, 0, 9, 10, 0, 0, 9, 11, 0, 0, 9, 12, 0, 0, 9});
     Ref<Bitmap> same = Bitmap::create(2, 2, bgra32Format);
     same->copyFrom({-1, 0, 2, 2}, source.get(), 0, 1);
     // The cut column moves the source point to column 1; only row 1 of the source exists.
@@ -67,7 +67,7 @@ TEST(FillBitmapRect, ColourAtEachDepth) {
         {findPixelFormat("A1R5G5B5"), {0x03, 0x7A}}, // any other 2-byte format: 5-5-5
         {bgr24Format, {0x18, 0x84, 0xF0}},
         {bgra32Format, {0x18, 0x84, 0xF0, 0x80}},
-        {rgba64Format, {0, 0, 0, 0, 0, 0, 0, 0}},    // no fill for wider pixels
+        {rgba64Format, {0, 0, 0, 0, 0, 0, 0, 0}}, // no fill for wider pixels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format->name());

@@ -48,7 +48,7 @@ struct DecodeCase {
 TEST(BmpDecoder, DecodesEachAcceptedVariant) {
     BmpFields direct16;
     direct16.bits = 16;
-    direct16.pixels = {0x1F, 0x7C, 0, 0};  // one 555 pixel, row padded to 4
+    direct16.pixels = {0x1F, 0x7C, 0, 0}; // one 555 pixel, row padded to 4
     BmpFields fields565 = direct16;
     fields565.compression = 3;
     fields565.masks = {0xF800, 0x07E0, 0x001F};
@@ -56,11 +56,11 @@ TEST(BmpDecoder, DecodesEachAcceptedVariant) {
     fields555.compression = 3;
     fields555.masks = {0x7C00, 0x03E0, 0x001F};
     BmpFields direct24;
-    direct24.pixels = {1, 2, 3, 0};  // blue, green, red, pad
+    direct24.pixels = {1, 2, 3, 0}; // blue, green, red, pad
     BmpFields direct32;
     direct32.bits = 32;
     direct32.width = 2;
-    direct32.pixels = {1, 2, 3, 0, 4, 5, 6, 7};  // second pixel has alpha 7
+    direct32.pixels = {1, 2, 3, 0, 4, 5, 6, 7}; // second pixel has alpha 7
     const DecodeCase cases[] = {
         // Rows bottom-up: the first stored row is the picture's last. Bits MSB first, rows padded to 4.
         {"1-bit", paletted(3, 2, 1, 0, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), bgr24Format, bgr({c0, c1, c0, c1, c0, c1})},
@@ -123,7 +123,7 @@ TEST(BmpDecoder, ShortDirectRowsKeepZeroBytes) {
     BmpFields f;
     f.width = 2;
     f.height = 2;
-    f.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8};  // second stored row cut after 2 bytes
+    f.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8}; // second stored row cut after 2 bytes
     Ref<MemoryStream> stream = streamOfBytes(bmpFile(f));
     Ref<Bitmap> picture = decodeBmpFile(*stream, false);
     ASSERT_TRUE(picture);
@@ -150,8 +150,9 @@ TEST(BmpDecoder, RejectsAndPutsThePositionBack) {
         {"24 bits RLE", with([](BmpFields& f) { f.bits = 24, f.compression = 1; })},
         {"32 bits embedded JPEG", with([](BmpFields& f) { f.bits = 32, f.compression = 4; })},
         {"16 bits RLE", with([](BmpFields& f) { f.bits = 16, f.compression = 2; })},
-        {"16-bit green mask 0x00F0",
-         with([](BmpFields& f) { f.bits = 16, f.compression = 3, f.masks = {0xF00, 0xF0, 0xF}, f.palette = {}; })},
+        {"16-bit green mask 0x00F0", with([](BmpFields& f) {
+             f.bits = 16, f.compression = 3, f.masks = {0xF00, 0xF0, 0xF}, f.palette = {};
+         })},
         {"wrong type", with([](BmpFields& f) { f.type = 0x4E42; })},
         {"file size beyond the data", with([](BmpFields& f) { f.fileSize = 200; })},
         {"wider than the picture cap", with([](BmpFields& f) { f.width = 70000; })},
@@ -159,10 +160,15 @@ TEST(BmpDecoder, RejectsAndPutsThePositionBack) {
         {"most negative height", with([](BmpFields& f) { f.height = INT32_MIN; })},
         {"palette row cut short", with([](BmpFields& f) { f.pixels = {0}; })},
         {"pixel offset past the end", with([](BmpFields& f) { f.pixelOffset = 5000; })},
-        {"RLE8 run past the buffer", with([](BmpFields& f) { f.compression = 1, f.pixels = {3, 1, 0, 1}; })},
-        {"RLE8 absolute run past the buffer", with([](BmpFields& f) { f.compression = 1, f.pixels = {0, 3, 1, 1, 1, 0}; })},
+        {"RLE8 run past the buffer", with([](BmpFields& f) {
+             f.compression = 1, f.pixels = {3, 1, 0, 1};
+         })},
+        {"RLE8 absolute run past the buffer",
+         with([](BmpFields& f) { f.compression = 1, f.pixels = {0, 3, 1, 1, 1, 0}; })},
         {"RLE8 data ends", with([](BmpFields& f) { f.compression = 1, f.pixels = {2}; })},
-        {"RLE4 run past the buffer", with([](BmpFields& f) { f.bits = 4, f.compression = 2, f.pixels = {3, 0x11, 0, 1}; })},
+        {"RLE4 run past the buffer", with([](BmpFields& f) {
+             f.bits = 4, f.compression = 2, f.pixels = {3, 0x11, 0, 1};
+         })},
         {"only a file header", Bytes(wellFormed.begin(), wellFormed.begin() + 14)},
         {"empty", {}},
     };
@@ -178,7 +184,7 @@ TEST(BmpDecoder, PaletteCutShortRaisesAfterPuttingThePositionBack) {
     BmpFields f = paletted(1, 1, 8, 0, {});
     f.fileSize = 14 + 40 + 6;
     Bytes file = bmpFile(f);
-    file.resize(*f.fileSize);  // the palette's second entry cut in half
+    file.resize(*f.fileSize); // the palette's second entry cut in half
     Ref<MemoryStream> stream = streamOfBytes(file, {9});
     EXPECT_THROW(decodeBmpFile(*stream, true), StreamReadError);
     EXPECT_EQ(stream->position(), 1);
@@ -222,7 +228,7 @@ Bytes iconDib(const BmpFields& f, const Bytes& mask) {
 TEST(IconDib, AlphaComesFromTheAndMaskBelow32Bits) {
     BmpFields f;
     f.width = 2;
-    f.height = 4;  // a 2 x 2 picture
+    f.height = 4; // a 2 x 2 picture
     f.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
     // Mask rows of 4 bytes: bottom row "01" (right pixel transparent), top row "10".
     Ref<MemoryStream> stream = streamOfBytes(iconDib(f, {0x40, 0, 0, 0, 0x80, 0, 0, 0}));
@@ -234,7 +240,7 @@ TEST(IconDib, AlphaComesFromTheAndMaskBelow32Bits) {
 }
 
 TEST(IconDib, PaletteEntriesArePixelsAndTheMaskSetsAlpha) {
-    BmpFields f = paletted(2, 2, 4, 2, {0x31, 0, 0, 0});  // compression is not looked at for icons
+    BmpFields f = paletted(2, 2, 4, 2, {0x31, 0, 0, 0}); // compression is not looked at for icons
     Ref<MemoryStream> stream = streamOfBytes(iconDib(f, {0x40, 0, 0, 0}));
     Ref<Bitmap> picture = decodeIconDib(*stream);
     ASSERT_TRUE(picture);
@@ -263,7 +269,7 @@ TEST(IconDib, MaskRowsMissingAtTheEndStayOpaque) {
     f.width = 1;
     f.height = -4;
     f.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-    Ref<MemoryStream> stream = streamOfBytes(iconDib(f, {0x80, 0, 0, 0}));  // only the first mask row
+    Ref<MemoryStream> stream = streamOfBytes(iconDib(f, {0x80, 0, 0, 0})); // only the first mask row
     Ref<Bitmap> picture = decodeIconDib(*stream);
     ASSERT_TRUE(picture);
     EXPECT_EQ(test::pictureBytes(picture.get()), (Bytes{1, 2, 3, 0, 4, 5, 6, 255}));
@@ -271,12 +277,12 @@ TEST(IconDib, MaskRowsMissingAtTheEndStayOpaque) {
 
 TEST(IconDib, RejectsBadHeadersAndKeepsThePosition) {
     BmpFields tooFlat;
-    tooFlat.height = 1;  // halves to no rows
+    tooFlat.height = 1; // halves to no rows
     BmpFields rle32;
     rle32.bits = 32;
     rle32.height = 2;
     rle32.compression = 1;
-    BmpFields cut = paletted(2, 2, 8, 0, {1});  // index row short
+    BmpFields cut = paletted(2, 2, 8, 0, {1}); // index row short
     for (const BmpFields& f : {tooFlat, rle32, cut}) {
         Ref<MemoryStream> stream = streamOfBytes(iconDib(f, {}), {7, 7});
         EXPECT_FALSE(decodeIconDib(*stream));

@@ -16,7 +16,7 @@ BmpFields thirtyTwoBit(uint8_t alpha) {
     BmpFields f;
     f.bits = 32;
     f.width = 2;
-    f.pixels = {1, 2, 3, 0, 4, 5, 6, alpha};  // blue, green, red, alpha twice
+    f.pixels = {1, 2, 3, 0, 4, 5, 6, alpha}; // blue, green, red, alpha twice
     return f;
 }
 
@@ -40,7 +40,7 @@ TEST(BmpLoader, AnyNonZeroAlphaIsKept) {
 TEST(BmpLoader, DeclinesDamagedFilesWithThePositionBack) {
     BmpFields cutPalette;
     cutPalette.bits = 8;
-    cutPalette.fileSize = 14 + 40 + 2;  // the palette's first entry cut in half: a read error inside
+    cutPalette.fileSize = 14 + 40 + 2; // the palette's first entry cut in half: a read error inside
     Bytes palette = test::bmpFile(cutPalette);
     palette.resize(*cutPalette.fileSize);
     BmpFields flat;

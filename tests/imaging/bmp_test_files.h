@@ -36,17 +36,17 @@ struct BmpFields {
 
 inline Bytes bmpInfoHeader(const BmpFields& f) {
     Bytes out;
-    putLe(out, 40, 4);                   // header size
-    putLe(out, uint32_t(f.width), 4);    // width
-    putLe(out, uint32_t(f.height), 4);   // height, negative = top-down
-    putLe(out, f.planes, 2);             // planes
-    putLe(out, f.bits, 2);               // bits per pixel
-    putLe(out, f.compression, 4);        // compression
-    putLe(out, f.pixels.size(), 4);      // image size
-    putLe(out, 2835, 4);                 // pixels per metre, x
-    putLe(out, 2835, 4);                 // pixels per metre, y
-    putLe(out, f.colorsUsed, 4);         // colours used
-    putLe(out, 0, 4);                    // colours important
+    putLe(out, 40, 4);                 // header size
+    putLe(out, uint32_t(f.width), 4);  // width
+    putLe(out, uint32_t(f.height), 4); // height, negative = top-down
+    putLe(out, f.planes, 2);           // planes
+    putLe(out, f.bits, 2);             // bits per pixel
+    putLe(out, f.compression, 4);      // compression
+    putLe(out, f.pixels.size(), 4);    // image size
+    putLe(out, 2835, 4);               // pixels per metre, x
+    putLe(out, 2835, 4);               // pixels per metre, y
+    putLe(out, f.colorsUsed, 4);       // colours used
+    putLe(out, 0, 4);                  // colours important
     for (uint32_t m : f.masks) putLe(out, m, 4);
     for (uint32_t c : f.palette) putLe(out, c, 4);
     return out;
@@ -56,10 +56,10 @@ inline Bytes bmpFile(const BmpFields& f) {
     const Bytes info = bmpInfoHeader(f);
     const uint32_t offset = f.pixelOffset.value_or(uint32_t(14 + info.size()));
     Bytes out;
-    putLe(out, f.type, 2);                                                       // "BM"
+    putLe(out, f.type, 2);                                                            // "BM"
     putLe(out, f.fileSize.value_or(uint32_t(14 + info.size() + f.pixels.size())), 4); // file size
-    putLe(out, 0, 4);                                                            // two reserved words
-    putLe(out, offset, 4);                                                       // pixel offset
+    putLe(out, 0, 4);                                                                 // two reserved words
+    putLe(out, offset, 4);                                                            // pixel offset
     out.insert(out.end(), info.begin(), info.end());
     out.insert(out.end(), f.pixels.begin(), f.pixels.end());
     return out;
@@ -84,7 +84,8 @@ inline Ref<MemoryStream> streamOfBytes(const Bytes& bytes, const Bytes& prefix =
     Ref<MemoryStream> stream = MemoryStream::create();
     Bytes all = prefix;
     all.insert(all.end(), bytes.begin(), bytes.end());
-    if (!all.empty()) stream->writeFrom(all.data(), static_cast<int32_t>(all.size()) - 1, static_cast<int32_t>(all.size()));
+    if (!all.empty())
+        stream->writeFrom(all.data(), static_cast<int32_t>(all.size()) - 1, static_cast<int32_t>(all.size()));
     stream->seek(static_cast<int64_t>(prefix.size()));
     return stream;
 }

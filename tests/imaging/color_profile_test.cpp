@@ -14,14 +14,17 @@
 namespace zt {
 namespace {
 
-ColorProfile* p3() { return builtInColorProfile(2); }
+ColorProfile* p3() {
+    return builtInColorProfile(2);
+}
 
 TEST(ColorProfile, LookupTableMatchesADirectTransformBitForBit) {
     ColorProfile* profile = p3();
     RgbTriple out;
     ColorProfile::mapColor(profile, out, {0, 0, 0});
     ASSERT_TRUE(profile->lookup);
-    cmsHPROFILE from = cmsOpenProfileFromMem(defaultColorProfile()->bytes->data(), uint32_t(defaultColorProfile()->bytes->size()));
+    cmsHPROFILE from =
+        cmsOpenProfileFromMem(defaultColorProfile()->bytes->data(), uint32_t(defaultColorProfile()->bytes->size()));
     cmsHPROFILE to = cmsOpenProfileFromMem(profile->bytes->data(), uint32_t(profile->bytes->size()));
     cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_BGR_8, to, TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
     ASSERT_NE(t, nullptr);
@@ -73,10 +76,10 @@ TEST(ColorProfile, InterpolationTruncatesTowardZero) {
         uint8_t red;
         RgbTriple expected;
     } cases[] = {
-        {0, {10, 20, 30}},  // fraction 0: column 0
-        {8, {10, 21, 30}},  // fraction 0xF8F8: a step of -1 stays, +1 is reached after rounding
-        {4, {10, 20, 30}},  // fraction 0x7C7C: +1 rounds down
-        {9, {9, 21, 30}},   // index 1, fraction 0x17DF (+1): column 1 towards column 2
+        {0, {10, 20, 30}}, // fraction 0: column 0
+        {8, {10, 21, 30}}, // fraction 0xF8F8: a step of -1 stays, +1 is reached after rounding
+        {4, {10, 20, 30}}, // fraction 0x7C7C: +1 rounds down
+        {9, {9, 21, 30}},  // index 1, fraction 0x17DF (+1): column 1 towards column 2
     };
     for (const Case& c : cases) {
         RgbTriple out;
@@ -174,7 +177,8 @@ TEST(ColorManagement, WithoutATransformPixelsAreCopied) {
     // Different formats or depths: nothing at all.
     auto grey = createRowImage(5, 4, grey8Format);
     EXPECT_FALSE(transformImageRect(grey.get(), grey.get(), {0, 0, 5, 4}, 0, 0, nullptr, nullptr, 0));
-    EXPECT_FALSE(transformImageRect(dest.get(), filled(5, 4, bgra32Format, 0).get(), {0, 0, 5, 4}, 0, 0, nullptr, nullptr, 0));
+    EXPECT_FALSE(
+        transformImageRect(dest.get(), filled(5, 4, bgra32Format, 0).get(), {0, 0, 5, 4}, 0, 0, nullptr, nullptr, 0));
 }
 
 TEST(ColorManagement, UnconvertedCopyWithinOnePictureHandlesOverlap) {

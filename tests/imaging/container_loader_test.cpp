@@ -18,7 +18,7 @@ using test::putLe;
 using Property = std::pair<AnsiString, AnsiString>;
 
 void putText(Bytes& out, const AnsiString& text) {
-    putLe(out, text.size(), 2);  // byte length
+    putLe(out, text.size(), 2); // byte length
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -46,14 +46,18 @@ BmpFields twoPixels(uint16_t bits) {
     return f;
 }
 
-Bytes containerOf(const BmpFields& f) { return containerFile(required(), test::rawDeflate(test::bmpFile(f))); }
+Bytes containerOf(const BmpFields& f) {
+    return containerFile(required(), test::rawDeflate(test::bmpFile(f)));
+}
 
 Ref<ImageSource> load(const Bytes& bytes, const String& name = u"p.zpic", int32_t prefix = 0) {
     Ref<MemoryStream> stream = test::streamOfBytes(bytes, Bytes(std::size_t(prefix), 0));
     return loadContainerImage(stream.get(), name, false, {});
 }
 
-ContainerHeader* headerOf(ImageSource* source) { return static_cast<ContainerImageSource*>(source)->header(); }
+ContainerHeader* headerOf(ImageSource* source) {
+    return static_cast<ContainerImageSource*>(source)->header();
+}
 
 TEST(ContainerLoader, ReadsTheHeaderNowAndThePixelsOnFirstUse) {
     Ref<ImageSource> source = load(containerOf(twoPixels(24)), u"dir/p.zpic");
@@ -100,9 +104,9 @@ TEST(ContainerLoader, HeaderFailuresDeclineTheFile) {
         return p;
     };
     Bytes countBeyondEnd = containerFile(required(), {});
-    countBeyondEnd[4] = 5;  // five pairs announced, four present
+    countBeyondEnd[4] = 5; // five pairs announced, four present
     Bytes textBeyondEnd = containerFile({{"title", "x"}}, {});
-    textBeyondEnd.resize(textBeyondEnd.size() - 2);  // the value's length cut in half
+    textBeyondEnd.resize(textBeyondEnd.size() - 2); // the value's length cut in half
     const std::pair<const char*, Bytes> cases[] = {
         {"no properties", containerFile({}, payload)},
         {"title missing", containerFile(without("title"), payload)},
@@ -116,7 +120,8 @@ TEST(ContainerLoader, HeaderFailuresDeclineTheFile) {
         {"beyond the picture cap", containerFile(required("70000"), payload)},
         {"count beyond the end", countBeyondEnd},
         {"text length beyond the end", textBeyondEnd},
-        {"keys differ in case", containerFile({{"Title", "t"}, {"width", "1"}, {"height", "1"}, {"version", "1"}}, payload)},
+        {"keys differ in case",
+         containerFile({{"Title", "t"}, {"width", "1"}, {"height", "1"}, {"version", "1"}}, payload)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -138,11 +143,11 @@ TEST(ContainerLoader, TheFirstValueOfARepeatedKeyCounts) {
 }
 
 TEST(ContainerLoader, TextsRunningPastTheEndReadEmpty) {
-    Ref<MemoryStream> stream = test::streamOfBytes({5, 0, 'a', 'b'});  // length 5, two bytes there
+    Ref<MemoryStream> stream = test::streamOfBytes({5, 0, 'a', 'b'}); // length 5, two bytes there
     String text = u"old";
     EXPECT_TRUE(readContainerText(*stream, text));
     EXPECT_EQ(text, u"");
-    EXPECT_FALSE(readContainerText(*stream, text));  // no length left
+    EXPECT_FALSE(readContainerText(*stream, text)); // no length left
 }
 
 TEST(ContainerLoader, UnusablePayloadsGiveThePlaceholderOfTheDeclaredSize) {
@@ -150,7 +155,7 @@ TEST(ContainerLoader, UnusablePayloadsGiveThePlaceholderOfTheDeclaredSize) {
     const Bytes deflated = test::rawDeflate(bmp);
     Bytes corrupt = deflated;
     corrupt[0] ^= 0xFF;
-    Bytes padded = bmp;  // a valid BMP followed by far more data than its size can need
+    Bytes padded = bmp; // a valid BMP followed by far more data than its size can need
     padded.resize(bmp.size() + (1 << 20));
     const std::pair<const char*, Bytes> payloads[] = {
         {"empty", {}},
@@ -182,7 +187,7 @@ TEST(ContainerLoader, ProgressIsReportedWhileCopyingAndWhileDecoding) {
     big.height = 64;
     big.pixels.assign(256 * 64 * 3, 0x5A);
     Bytes file = containerFile(required("256", "64"), test::rawDeflate(test::bmpFile(big)));
-    file.resize(file.size() + 4096, 0);  // room after the compressed data for the copy to report in chunks
+    file.resize(file.size() + 4096, 0); // room after the compressed data for the copy to report in chunks
     Ref<MemoryStream> memory = test::streamOfBytes(file);
     Ref<WindowStream> window = WindowStream::create(memory.get(), 0, memory->size(), false);
     int reports = 0;

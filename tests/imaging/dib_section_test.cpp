@@ -23,7 +23,7 @@ TEST(DibSectionLayout, StrideAndPaddingAsTable) {
     struct Case {
         int32_t width, bitCount, stride, padding;
     };
-    const Case cases[] = {{5, 24, 16, 1}, {9, 1, 4, 2}, {3, 4, 4, 2}, {3, 8, 4, 1},
+    const Case cases[] = {{5, 24, 16, 1}, {9, 1, 4, 2},   {3, 4, 4, 2},          {3, 8, 4, 1},
                           {3, 16, 8, 2},  {3, 32, 12, 0}, {65535, 32, 262140, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.bitCount));
@@ -154,14 +154,14 @@ TEST(DibSectionRle, RunsEscapesAndCutsAtTheEdges) {
     Ref<DibSection> s8 = DibSection::create();
     s8->allocate(4, 3, 8);
     s8->decodeRle8({
-        3, 7,          // three pixels of 7
-        9, 5,          // a run past the row's end: cut at column 3
-        0, 0,          // end of line
+        3, 7,             // three pixels of 7
+        9, 5,             // a run past the row's end: cut at column 3
+        0, 0,             // end of line
         0, 3, 1, 2, 3, 0, // absolute run of three, padded to an even count
-        0, 2, 1, 1,    // delta: one right, one up
-        2, 9,          // two pixels of 9 from column 4: beyond the row, nothing written
-        0, 1,          // end of bitmap
-        1, 1,          // never read
+        0, 2, 1, 1,       // delta: one right, one up
+        2, 9,             // two pixels of 9 from column 4: beyond the row, nothing written
+        0, 1,             // end of bitmap
+        1, 1,             // never read
     });
     EXPECT_EQ(Bytes(s8->row(0), s8->row(0) + 4), (Bytes{7, 7, 7, 5}));
     EXPECT_EQ(Bytes(s8->row(1), s8->row(1) + 4), (Bytes{1, 2, 3, 0}));
@@ -170,11 +170,10 @@ TEST(DibSectionRle, RunsEscapesAndCutsAtTheEdges) {
     Ref<DibSection> s4 = DibSection::create();
     s4->allocate(5, 2, 4);
     s4->decodeRle4({
-        0, 2, 1, 0,    // delta: start at column 1
-        3, 0xAB,       // A, B, A from column 1
-        0, 0,
-        0, 3, 0x12, 0x30, // absolute run of three nibbles: 1, 2, 3
-        0, 0, 0, 0,    // end of line past the last row: decoding stops
+        0, 2, 1, 0,             // delta: start at column 1
+        3, 0xAB,                // A, B, A from column 1
+        0, 0, 0, 3, 0x12, 0x30, // absolute run of three nibbles: 1, 2, 3
+        0, 0, 0, 0,             // end of line past the last row: decoding stops
     });
     EXPECT_EQ(Bytes(s4->row(0), s4->row(0) + 3), (Bytes{0x0A, 0xBA, 0x00}));
     EXPECT_EQ(Bytes(s4->row(1), s4->row(1) + 3), (Bytes{0x12, 0x30, 0x00}));

@@ -12,9 +12,9 @@ namespace zt {
 namespace {
 
 using test::emittedCodes;
-using test::memoryStreamOf;
 using test::GifBuilder;
 using test::GifFrame;
+using test::memoryStreamOf;
 using test::opaqueColors;
 
 const std::vector<Color> fourColors = opaqueColors({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
@@ -71,7 +71,8 @@ TEST(GifDecoder, OpenTestReadsTheHeaderAtThePosition) {
 
 TEST(GifDecoder, LoadsTheFirstFrameAtItsDescriptorSize) {
     // A 5 x 4 screen with a 3 x 2 frame at (1, 1): the picture is the frame alone.
-    const Bytes gif = GifBuilder().header(5, 4, fourColors).image(frame(3, 2, {0, 1, 2, 3, 2, 1}, 1, 1)).trailer().bytes();
+    const Bytes gif =
+        GifBuilder().header(5, 4, fourColors).image(frame(3, 2, {0, 1, 2, 3, 2, 1}, 1, 1)).trailer().bytes();
     auto stream = memoryStreamOf(gif);
     stream->seek(7);
     Ref<Bitmap> picture;
@@ -79,8 +80,8 @@ TEST(GifDecoder, LoadsTheFirstFrameAtItsDescriptorSize) {
     decoder->load(*stream, picture);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->format(), bgra32Format);
-    EXPECT_EQ(pixels(*picture), (std::vector<Color>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF0000FF,
-                                                    0xFF00FF00}));
+    EXPECT_EQ(pixels(*picture),
+              (std::vector<Color>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00}));
     EXPECT_EQ(decoder->screenWidth(), 5);
     EXPECT_EQ(decoder->screenHeight(), 4);
     EXPECT_EQ(decoder->frameLeft(), 1);
@@ -141,7 +142,8 @@ TEST(GifDecoder, Transparency) {
         SCOPED_TRACE(c.name);
         GifBuilder b;
         b.header(4, 1, fourColors, c.background);
-        if (c.graphicControlIndex != -1) b.graphicControl(0, 0, c.graphicControlIndex == -2 ? -1 : c.graphicControlIndex);
+        if (c.graphicControlIndex != -1)
+            b.graphicControl(0, 0, c.graphicControlIndex == -2 ? -1 : c.graphicControlIndex);
         Loaded l = load(b.image(frame(4, 1, {0, 1, 2, 3})).trailer().bytes());
         std::vector<Color> p = pixels(*l.picture);
         for (int i = 0; i < 4; ++i) {
@@ -161,8 +163,25 @@ TEST(GifDecoder, LoopExtension) {
         int loopCount;
     };
     auto loop = [](uint8_t kind, uint16_t count) {
-        return Bytes{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, kind,
-                     static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0};
+        return Bytes{0x21,
+                     0xFF,
+                     11,
+                     'N',
+                     'E',
+                     'T',
+                     'S',
+                     'C',
+                     'A',
+                     'P',
+                     'E',
+                     '2',
+                     '.',
+                     '0',
+                     3,
+                     kind,
+                     static_cast<uint8_t>(count),
+                     static_cast<uint8_t>(count >> 8),
+                     0};
     };
     const Case cases[] = {
         {"three loops", loop(1, 3), true, true, 3},
@@ -177,7 +196,8 @@ TEST(GifDecoder, LoopExtension) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded l = load(GifBuilder().header(1, 1, fourColors).raw(c.extension).image(frame(1, 1, {1})).trailer().bytes());
+        Loaded l =
+            load(GifBuilder().header(1, 1, fourColors).raw(c.extension).image(frame(1, 1, {1})).trailer().bytes());
         EXPECT_EQ(l.decoder->hasLoopExtension(), c.hasLoop);
         EXPECT_EQ(l.decoder->animated(), c.animated);
         EXPECT_EQ(l.decoder->loopCount(), c.loopCount);
@@ -320,7 +340,8 @@ TEST(GifDecoder, HostileStructure) {
     EXPECT_THROW(decoderLoad(GifBuilder().header(1, 1, fourColors).raw({0x21, 0xF9, 4, 0}).bytes()), StreamReadError);
     EXPECT_THROW(decoderLoad(GifBuilder().header(1, 1, fourColors).raw({0x21, 0xFE, 5, 'a'}).bytes()), StreamReadError);
     // A frame outside the screen is decoded at its own size.
-    Loaded outside = decoderLoad(GifBuilder().header(2, 2, fourColors).image(frame(3, 1, {1, 2, 3}, 60000, 60000)).bytes());
+    Loaded outside =
+        decoderLoad(GifBuilder().header(2, 2, fourColors).image(frame(3, 1, {1, 2, 3}, 60000, 60000)).bytes());
     ASSERT_TRUE(outside.picture);
     EXPECT_EQ(pixels(*outside.picture), (std::vector<Color>{fourColors[1], fourColors[2], fourColors[3]}));
     // Stray bytes and unknown extensions between blocks are passed over; a file without a

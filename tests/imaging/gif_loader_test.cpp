@@ -242,8 +242,8 @@ TEST(GifLoader, DeclinesWhatItCannotLoad) {
     // Damage inside the first frame: its picture is delivered as it stands, transparent.
     const Bytes cut = test::emittedCodes(2, {4, 1, 5});
     Ref<ImageSource> damaged = loadGifFirstFrame(
-        memoryStreamOf(GifBuilder().header(2, 2, colors).image(filled(0, 0, 2, 2, 0), &cut).bytes()).get(), u"x",
-        false, {});
+        memoryStreamOf(GifBuilder().header(2, 2, colors).image(filled(0, 0, 2, 2, 0), &cut).bytes()).get(), u"x", false,
+        {});
     ASSERT_TRUE(damaged);
     EXPECT_EQ(imageAs<Bitmap>(damaged->level(0, nullptr, nullptr))->row32(1)[1], transparentColor);
     // A stream error inside an extension before any image: nothing to deliver.
@@ -253,7 +253,8 @@ TEST(GifLoader, DeclinesWhatItCannotLoad) {
 
 TEST(GifLoader, RegisteredUnderItsPatterns) {
     const Bytes bytes = animation(3, 1).image(filled(0, 0, 3, 1, 1)).image(filled(0, 0, 3, 1, 2)).trailer().bytes();
-    auto first = findImageLoader(memoryStreamOf(bytes).get(), String(u"a") + (gifTexts::firstFramePattern + 1), false, {});
+    auto first =
+        findImageLoader(memoryStreamOf(bytes).get(), String(u"a") + (gifTexts::firstFramePattern + 1), false, {});
     ASSERT_TRUE(first);
     EXPECT_EQ(first->info().width, 3);
     auto strip = findImageLoader(memoryStreamOf(bytes).get(), String(u"a") + (gifTexts::stripPattern + 1), false, {});

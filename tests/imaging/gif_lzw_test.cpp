@@ -14,9 +14,9 @@ namespace zt {
 namespace {
 
 using test::emittedCodes;
-using test::memoryStreamOf;
 using test::lzwImageData;
 using test::LzwOptions;
+using test::memoryStreamOf;
 using Result = GifLzwReader::Result;
 
 struct Decoded {
@@ -44,8 +44,7 @@ Decoded decodeByChains(const Bytes& data, int64_t count) {
     std::vector<int> prefix(4096), suffix(4096);
     Bytes bits;
     for (std::size_t i = 1; i < data.size() && data[i] != 0; i += data[i] + 1)
-        bits.insert(bits.end(), data.begin() + i + 1,
-                    data.begin() + std::min(data.size(), i + 1 + data[i]));
+        bits.insert(bits.end(), data.begin() + i + 1, data.begin() + std::min(data.size(), i + 1 + data[i]));
     std::size_t bitPos = 0;
     int width = m + 1, limit = 2 * clear, next = clear + 2, oldCode = 0, first = 0;
     auto code = [&]() {

@@ -38,7 +38,10 @@ Bytes subBlocks(int minimumCodeSize, const Bytes& packed, int subBlockSize, bool
 // code but the first after a clear, and widens codes when the next free entry reaches 2^width.
 class CodeEmitter {
 public:
-    explicit CodeEmitter(int m) : m_(m) { reset(); }
+    explicit CodeEmitter(int m)
+        : m_(m) {
+        reset();
+    }
     void emit(int code) {
         writer_.put(code, width_);
         if (code == clear()) {
@@ -194,7 +197,9 @@ GifBuilder& GifBuilder::raw(const Bytes& bytes) {
     return *this;
 }
 
-GifBuilder& GifBuilder::trailer() { return raw({0x3B}); }
+GifBuilder& GifBuilder::trailer() {
+    return raw({0x3B});
+}
 
 void GifBuilder::word(int value) {
     bytes_.push_back(static_cast<uint8_t>(value));

@@ -26,11 +26,9 @@ TEST(LevelForSize, DeepestLevelStillLarger) {
         int32_t w, h, level;
     };
     const Case cases[] = {
-        {{1000, 1000}, 100, 100, 3}, // 125 x 125
-        {{1000, 200}, 100, 100, 0},  // level 1 is 500 x 100, not taller than 100
-        {{1000, 1000}, 2000, 10, 0},
-        {{1, 1}, 1, 1, 0},
-        {{5, 3}, 1, 1, 1},           // 3 x 2, then 2 x 1
+        {{1000, 1000}, 100, 100, 3},                                       // 125 x 125
+        {{1000, 200}, 100, 100, 0},                                        // level 1 is 500 x 100, not taller than 100
+        {{1000, 1000}, 2000, 10, 0}, {{1, 1}, 1, 1, 0}, {{5, 3}, 1, 1, 1}, // 3 x 2, then 2 x 1
     };
     for (const Case& c : cases) EXPECT_EQ(levelForSize(c.full, c.w, c.h), c.level) << c.full.width << " " << c.w;
     EXPECT_ASSERTION(levelForSize({10, 10}, 0, 5), "below 1");
@@ -100,7 +98,8 @@ TEST(ImageSourceLevels, SetupHookSeesEveryDirectLevel) {
 
 class SilentSource : public DecodedImageSource {
 public:
-    SilentSource() : DecodedImageSource({u"silent", 1, 1, bgr24Format}, {}) {}
+    SilentSource()
+        : DecodedImageSource({u"silent", 1, 1, bgr24Format}, {}) {}
 
 protected:
     void decodeDirect(LevelResult&, int32_t) override {}

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +34,8 @@ Bytes pixelsOf(DibImage& picture) {
     DibSection& dib = *picture.dib();
     const std::size_t rowBytes = std::size_t(dib.width()) * dib.bitCount() / 8;
     Bytes pixels;
-    for (int32_t y = 0; y < dib.rowCount(); ++y) pixels.insert(pixels.end(), dib.topDownRow(y), dib.topDownRow(y) + rowBytes);
+    for (int32_t y = 0; y < dib.rowCount(); ++y)
+        pixels.insert(pixels.end(), dib.topDownRow(y), dib.topDownRow(y) + rowBytes);
     return pixels;
 }
 

@@ -36,7 +36,8 @@ Bytes pixelsOf(Image* image) {
     if (!picture) return {};
     const std::size_t rowBytes = std::size_t(picture->width()) * 3;
     Bytes pixels;
-    for (int32_t y = 0; y < picture->height(); ++y) pixels.insert(pixels.end(), picture->row(y), picture->row(y) + rowBytes);
+    for (int32_t y = 0; y < picture->height(); ++y)
+        pixels.insert(pixels.end(), picture->row(y), picture->row(y) + rowBytes);
     return pixels;
 }
 

@@ -59,17 +59,19 @@ TEST_F(JpegProfile, JoinsTheNumberedPiecesOfTheProfile) {
         Bytes profile;
     } cases[] = {
         {"one piece", join({soi, app0, segment(0xE2, iccSegment(1, 1, first)), sos}), first},
-        {"two pieces", join({soi, segment(0xE2, iccSegment(1, 2, first)), segment(0xE2, iccSegment(2, 2, second)), sos}),
-         joined},
-        {"pieces out of order", join({soi, segment(0xE2, iccSegment(2, 2, second)), segment(0xE2, iccSegment(1, 2, first)), sos}),
-         joined},
+        {"two pieces",
+         join({soi, segment(0xE2, iccSegment(1, 2, first)), segment(0xE2, iccSegment(2, 2, second)), sos}), joined},
+        {"pieces out of order",
+         join({soi, segment(0xE2, iccSegment(2, 2, second)), segment(0xE2, iccSegment(1, 2, first)), sos}), joined},
         // Shorter than the ICC header, and another kind of APP2: neither is a piece.
         {"short and foreign APP2 skipped",
-         join({soi, segment(0xE2, {1, 2, 3}), segment(0xE2, Bytes(20, 'z')), segment(0xE2, iccSegment(1, 1, first)), sos}),
+         join({soi, segment(0xE2, {1, 2, 3}), segment(0xE2, Bytes(20, 'z')), segment(0xE2, iccSegment(1, 1, first)),
+               sos}),
          first},
         {"a piece missing", join({soi, segment(0xE2, iccSegment(1, 2, first)), sos}), {}},
         {"a piece after the scan", join({soi, sos, segment(0xE2, iccSegment(1, 1, first))}), {}},
-        {"piece numbers out of range", join({soi, segment(0xE2, iccSegment(0, 1, first)), segment(0xE2, iccSegment(2, 1, first)), sos}),
+        {"piece numbers out of range",
+         join({soi, segment(0xE2, iccSegment(0, 1, first)), segment(0xE2, iccSegment(2, 1, first)), sos}),
          {}},
         {"not starting with SOI", join({app0, segment(0xE2, iccSegment(1, 1, first))}), {}},
         {"fill bytes before a marker", join({soi, {0xFF, 0xFF}, segment(0xE2, iccSegment(1, 1, first))}), first},
@@ -97,7 +99,8 @@ TEST_F(JpegProfile, LogsWhatItCannotParse) {
     } cases[] = {
         {"no marker", join({soi, {0x12}}), u"JPEG profile scan: no marker at position 2"},
         {"cut in a length", join({soi, {0xFF, 0xE2, 0x00}}), u"JPEG profile scan: data ends at position 4"},
-        {"cut in a piece", Bytes(withProfile.begin(), withProfile.end() - 1), u"JPEG profile scan: data ends at position 20"},
+        {"cut in a piece", Bytes(withProfile.begin(), withProfile.end() - 1),
+         u"JPEG profile scan: data ends at position 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

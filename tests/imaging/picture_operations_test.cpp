@@ -21,12 +21,12 @@ TEST(TileImageRect, TilesAlignedToTheDestinationCorner) {
         Color expected;
     };
     const Case cases[] = {
-        {4, 4, 0},                          // before the destination rectangle
-        {5, 5, makeColor(0, 0, 0, 255)},    // the first tile's corner
+        {4, 4, 0},                       // before the destination rectangle
+        {5, 5, makeColor(0, 0, 0, 255)}, // the first tile's corner
         {14, 5, makeColor(0, 0, 9, 255)},
-        {15, 15, makeColor(0, 0, 0, 255)},  // the tile at 15, cut at 20
+        {15, 15, makeColor(0, 0, 0, 255)}, // the tile at 15, cut at 20
         {19, 12, makeColor(0, 7, 4, 255)},
-        {20, 15, 0},                        // clipped
+        {20, 15, 0}, // clipped
         {5, 20, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(dest->row32(c.y)[c.x], c.expected) << c.x << ", " << c.y;
@@ -41,8 +41,8 @@ TEST(TileImageRect, TilesAlignedToTheDestinationCorner) {
 }
 
 TEST(PictureOperations, AlphaGreyscaleAndOpacity) {
-    Ref<WrappedImage> picture = test::rowImageOf(bgra32Format, 2, 2, {10, 20, 60, 255, 0, 0, 0, 255,
-                                                                      3, 3, 4, 128, 9, 9, 9, 8});
+    Ref<WrappedImage> picture =
+        test::rowImageOf(bgra32Format, 2, 2, {10, 20, 60, 255, 0, 0, 0, 255, 3, 3, 4, 128, 9, 9, 9, 8});
     EXPECT_TRUE(isOpaqueImage(test::rowImageOf(bgr24Format, 1, 1, {1, 2, 3}).get()));
     EXPECT_FALSE(isOpaqueImage(picture.get()));
     EXPECT_FALSE(isOpaqueImage(nullptr));
@@ -53,8 +53,7 @@ TEST(PictureOperations, AlphaGreyscaleAndOpacity) {
     EXPECT_FALSE(isOpaqueImage(test::rowImageOf(channel8Format, 1, 1, {254}).get()));
 
     greyscaleFadedImage(picture.get());
-    EXPECT_EQ(test::pictureBytes(picture.get()),
-              (Bytes{30, 30, 30, 63, 0, 0, 0, 63, 3, 3, 3, 63, 9, 9, 9, 2}));
+    EXPECT_EQ(test::pictureBytes(picture.get()), (Bytes{30, 30, 30, 63, 0, 0, 0, 63, 3, 3, 3, 63, 9, 9, 9, 2}));
     Ref<WrappedImage> rgb = test::rowImageOf(bgr24Format, 1, 1, {1, 2, 6});
     greyscaleImage(rgb.get());
     EXPECT_EQ(test::pictureBytes(rgb.get()), (Bytes{1, 2, 6}));

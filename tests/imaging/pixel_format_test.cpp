@@ -12,8 +12,17 @@ namespace zt {
 namespace {
 
 std::vector<PixelFormat*> standardFormats() {
-    return {grey8Format,  channel8Format, bgr24Format,  bgra32Format,  rgba64Format,  rgb24Format,
-            rgba32Format, rgb565Format,   rgb555Format, bgra32PremultipliedFormat, rgba32PremultipliedFormat};
+    return {grey8Format,
+            channel8Format,
+            bgr24Format,
+            bgra32Format,
+            rgba64Format,
+            rgb24Format,
+            rgba32Format,
+            rgb565Format,
+            rgb555Format,
+            bgra32PremultipliedFormat,
+            rgba32PremultipliedFormat};
 }
 
 Bytes convert(PixelFormat* destination, PixelFormat* source, const Bytes& pixels) {
@@ -41,7 +50,14 @@ TEST(PixelFormatParse, FormatStringsAsTable) {
         {"Y8", 1, 1, 8, channelAlphaOrLuminance, 8, false, false, true, false, false},
         {"A1R5G5B5X3", 5, 3, 19, channelPadding, 3, true, true, false, false, true},
         {"A16B16G16R16", 4, 8, 64, channelRed, 16, true, true, false, false, false},
-        {"8R", 0}, {"R0", 0}, {"A8a8", 0}, {"x8", 0}, {"", 0}, {"R", 0}, {"R8 G8", 0}, {"R99999999999", 0},
+        {"8R", 0},
+        {"R0", 0},
+        {"A8a8", 0},
+        {"x8", 0},
+        {"", 0},
+        {"R", 0},
+        {"R8 G8", 0},
+        {"R99999999999", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,14 +110,23 @@ TEST(PixelConverters, ConversionsAsTable) {
     };
     const Case cases[] = {
         {"5-6-5 kernel keeps zero low bits", bgr24Format, rgb565Format, {0xFF, 0xFF}, {248, 252, 248}},
-        {"5-6-5 bit fields widen full to full", bgra32Format, rgb565Format, {0xFF, 0xFF, 0, 0},
+        {"5-6-5 bit fields widen full to full",
+         bgra32Format,
+         rgb565Format,
+         {0xFF, 0xFF, 0, 0},
          {255, 255, 255, 255, 0, 0, 0, 255}},
         {"5-5-5 kernel ignores the padding bit", bgr24Format, rgb555Format, {0x1F, 0x80}, {248, 0, 0}},
         {"24 to 5-5-5 narrows", rgb555Format, bgr24Format, {0xFF, 0x00, 0x08}, {0x1F, 0x04}},
         {"premultiply alpha 128", bgra32PremultipliedFormat, bgra32Format, {0, 0, 255, 128}, {0, 0, 127, 128}},
-        {"premultiply alpha 0 and 255", bgra32PremultipliedFormat, bgra32Format,
-         {9, 9, 9, 0, 1, 2, 3, 255}, {0, 0, 0, 0, 1, 2, 3, 255}},
-        {"unpremultiply alpha 128 (f = 510)", bgra32Format, bgra32PremultipliedFormat, {0, 0, 127, 128},
+        {"premultiply alpha 0 and 255",
+         bgra32PremultipliedFormat,
+         bgra32Format,
+         {9, 9, 9, 0, 1, 2, 3, 255},
+         {0, 0, 0, 0, 1, 2, 3, 255}},
+        {"unpremultiply alpha 128 (f = 510)",
+         bgra32Format,
+         bgra32PremultipliedFormat,
+         {0, 0, 127, 128},
          {0, 0, 253, 128}},
         {"unpremultiply leaves alpha 0", bgra32Format, bgra32PremultipliedFormat, {5, 6, 7, 0}, {5, 6, 7, 0}},
         {"32 to 24 drops alpha", bgr24Format, bgra32Format, {1, 2, 3, 4}, {1, 2, 3}},
@@ -112,9 +137,15 @@ TEST(PixelConverters, ConversionsAsTable) {
         {"grey kernel", bgr24Format, grey8Format, {7}, {7, 7, 7}},
         {"grey to 5-6-5", rgb565Format, grey8Format, {0xFF, 0x80}, {0xFF, 0xFF, 0x10, 0x84}},
         {"grey to 5-5-5", rgb555Format, channel8Format, {0x80}, {0x10, 0x42}},
-        {"8 to 16 bits per channel", rgba64Format, bgra32Format, {1, 2, 3, 4},
+        {"8 to 16 bits per channel",
+         rgba64Format,
+         bgra32Format,
+         {1, 2, 3, 4},
          {0xFF, 0x03, 0xFF, 0x02, 0xFF, 0x01, 0xFF, 0x04}},
-        {"16 to 8 bits per channel", bgr24Format, rgba64Format, {0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0, 0},
+        {"16 to 8 bits per channel",
+         bgr24Format,
+         rgba64Format,
+         {0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0, 0},
          {0x56, 0x34, 0x12}},
     };
     for (const Case& c : cases) {
@@ -167,7 +198,8 @@ TEST(PixelConverters, EveryStandardPairConvertsAndLosslessPairsRoundTrip) {
 
 class MarkerConverter : public PixelConverter {
 public:
-    explicit MarkerConverter(PixelFormat* destination) : PixelConverter(destination) {}
+    explicit MarkerConverter(PixelFormat* destination)
+        : PixelConverter(destination) {}
     void convertPixels(uint8_t* dest, const uint8_t*, int32_t count) override {
         std::fill(dest, dest + count * destination()->bytesPerPixel(), 0x5A);
     }

@@ -14,13 +14,17 @@ namespace {
 
 using test::bigEndian32;
 using test::makePngPicture;
-using test::PngFileBuilder;
 using test::pngFile;
+using test::PngFileBuilder;
 using test::zlibCompress;
 
-std::unique_ptr<PngImage> load(const Bytes& file) { return test::loadPng(file); }
+std::unique_ptr<PngImage> load(const Bytes& file) {
+    return test::loadPng(file);
+}
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -50,7 +54,8 @@ TEST(PngFile, StructureFaultsRaiseTheirErrors) {
     } cases[] = {
         {"bad signature", badSignature, fails<PngInvalidSignature>()},
         {"empty file", {}, fails<PngInvalidSignature>()},
-        {"tEXt before IHDR", PngFileBuilder().chunk("tEXt", text("a\0b")).header(3, 2, 8, 2).imageData(picture).end().bytes(),
+        {"tEXt before IHDR",
+         PngFileBuilder().chunk("tEXt", text("a\0b")).header(3, 2, 8, 2).imageData(picture).end().bytes(),
          fails<PngHeaderNotFirst>()},
         {"no IEND", rgbStart().bytes(), fails<PngMissingEnd>()},
         {"unknown critical chunk", rgbStart().chunk("ABCD", {1, 2}).end().bytes(), fails<PngUnknownCriticalChunk>()},
@@ -110,7 +115,14 @@ TEST(PngFile, ToleratedOddities) {
     Bytes trailing = concat({rgbStart().end().bytes(), Bytes(17, 0xEE)});
     EXPECT_NO_THROW(load(trailing));
     // CRCs are not checked.
-    EXPECT_NO_THROW(load(PngFileBuilder().header(3, 2, 8, 2).corruptLastCrc().imageData(makePngPicture(3, 2, 2, 8)).corruptLastCrc().end().corruptLastCrc().bytes()));
+    EXPECT_NO_THROW(load(PngFileBuilder()
+                             .header(3, 2, 8, 2)
+                             .corruptLastCrc()
+                             .imageData(makePngPicture(3, 2, 2, 8))
+                             .corruptLastCrc()
+                             .end()
+                             .corruptLastCrc()
+                             .bytes()));
     // A lower-case unknown type is kept as a generic chunk.
     auto image = load(rgbStart().chunk("prVt", {9, 8, 7}).end().bytes());
     ASSERT_EQ(image->chunks.size(), 4u);
@@ -194,8 +206,8 @@ TEST(PngFile, TransparencyModes) {
         Bytes trns; // empty: no chunk
         int mode;
     } cases[] = {
-        {0, {}, 0}, {0, {0, 7}, 1}, {2, {}, 0}, {2, {0, 1, 0, 2, 0, 3}, 1}, {3, {}, 0},
-        {3, {255, 0, 255}, 1}, {3, {0, 0}, 2}, {4, {}, 2}, {6, {}, 2},
+        {0, {}, 0},     {0, {0, 7}, 1}, {2, {}, 0}, {2, {0, 1, 0, 2, 0, 3}, 1}, {3, {}, 0}, {3, {255, 0, 255}, 1},
+        {3, {0, 0}, 2}, {4, {}, 2},     {6, {}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.colorType) << " with " << c.trns.size() << " tRNS bytes");
@@ -212,7 +224,8 @@ TEST(PngFile, TransparencyModes) {
 
 TEST(PngFile, GammaAppliesToTheChunksThatFollow) {
     test::PngPicture rgb{1, 1, 8, 2, {{64, 0, 255}}};
-    auto image = load(PngFileBuilder().header(1, 1, 8, 2).chunk("gAMA", bigEndian32(100000)).imageData(rgb).end().bytes());
+    auto image =
+        load(PngFileBuilder().header(1, 1, 8, 2).chunk("gAMA", bigEndian32(100000)).imageData(rgb).end().bytes());
     // 255 x (64 / 255)^(1 / 2.2) = 136.05
     EXPECT_EQ(image->scanline(0)[2], 136);
     EXPECT_EQ(image->scanline(0)[1], 0);
@@ -284,7 +297,11 @@ Bytes scan(const Bytes& file) {
 
 TEST(PngProfileScan, FindsTheFirstProfileAndRefusesDamagedOnes) {
     const Bytes profile(300, 0x42), second(10, 0x17);
-    EXPECT_EQ(scan(rgbStart().chunk("iCCP", iccpChunkData("sRGB", 0, profile)).chunk("iCCP", iccpChunkData("b", 0, second)).end().bytes()),
+    EXPECT_EQ(scan(rgbStart()
+                       .chunk("iCCP", iccpChunkData("sRGB", 0, profile))
+                       .chunk("iCCP", iccpChunkData("b", 0, second))
+                       .end()
+                       .bytes()),
               profile);
     // The iCCP chunk before the image data is the usual place.
     EXPECT_EQ(scan(PngFileBuilder().header(3, 2, 8, 2).chunk("iCCP", iccpChunkData("p", 0, profile)).bytes()), profile);
@@ -309,7 +326,8 @@ TEST(PngProfileScan, FindsTheFirstProfileAndRefusesDamagedOnes) {
 
 TEST(PngProfileScan, LengthPastTheEndOfTheFileGivesNothing) {
     Bytes file = rgbStart().bytes();
-    const Bytes chunkStart = concat({bigEndian32(0x7FFFFFF0), text("iCCP"), text(std::string("n\0\0", 3)), zlibCompress(Bytes(50, 1))});
+    const Bytes chunkStart =
+        concat({bigEndian32(0x7FFFFFF0), text("iCCP"), text(std::string("n\0\0", 3)), zlibCompress(Bytes(50, 1))});
     file.insert(file.end(), chunkStart.begin(), chunkStart.end());
     EXPECT_TRUE(scan(file).empty());
 }

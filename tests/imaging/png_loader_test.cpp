@@ -4,10 +4,10 @@
 
 #include <fstream>
 
+#include "foundation/utf16.h"
 #include "imaging/image_loader.h"
 #include "imaging/png_picture.h"
 #include "imaging/row_image.h"
-#include "foundation/utf16.h"
 #include "tests/imaging/png_test_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,7 +27,9 @@ Ref<ImageSource> loadBytes(const Bytes& file) {
     return loadFrom(stream.get());
 }
 
-RowImage* fullPicture(ImageSource& source) { return dynamic_cast<RowImage*>(source.level(0, nullptr, nullptr)); }
+RowImage* fullPicture(ImageSource& source) {
+    return dynamic_cast<RowImage*>(source.level(0, nullptr, nullptr));
+}
 
 TEST(PngLoader, RgbBecomesA24BitPictureAndRgbaA32BitOne) {
     const PngPicture p = makePngPicture(5, 3, 2, 8);
@@ -55,7 +57,8 @@ TEST(PngLoader, DeclinesAndRestoresThePosition) {
         const char* name;
         Bytes file;
     } cases[] = {
-        {"zero width", PngFileBuilder().header(0, 5, 8, 2).imageData(PngPicture{0, 5, 8, 2, std::vector<Bytes>(5)}).end().bytes()},
+        {"zero width",
+         PngFileBuilder().header(0, 5, 8, 2).imageData(PngPicture{0, 5, 8, 2, std::vector<Bytes>(5)}).end().bytes()},
         {"damaged header", damaged},
         {"truncated", Bytes(valid.begin(), valid.end() - 5)},
         {"not a PNG", Bytes(40, 'x')},

@@ -14,7 +14,9 @@ using test::makePngPicture;
 using test::PngFileBuilder;
 using test::PngPicture;
 
-std::unique_ptr<PngImage> load(const Bytes& file) { return test::loadPng(file); }
+std::unique_ptr<PngImage> load(const Bytes& file) {
+    return test::loadPng(file);
+}
 
 Ref<RowImage> convert(PngImage& png, bool want32 = false) {
     Ref<RowImage> target = createRowImage(int32_t(png.width()), int32_t(png.height()), pngPixelFormat(png, want32));
@@ -66,9 +68,9 @@ TEST(PngPicture, PaletteTransparency) {
     auto clear = load(paletteFile(twoClear));
     auto a = convert(*clear);
     EXPECT_EQ(pixelAt(*a, 0, 0), (Bytes{0, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(*a, 1, 0), (Bytes{9, 6, 3, 0}));    // entry 3 keeps its colour, alpha 0
+    EXPECT_EQ(pixelAt(*a, 1, 0), (Bytes{9, 6, 3, 0})); // entry 3 keeps its colour, alpha 0
     EXPECT_EQ(pixelAt(*a, 2, 0), (Bytes{15, 10, 5, 255}));
-    EXPECT_EQ(pixelAt(*a, 3, 0), (Bytes{0, 0, 0, 0}));    // the last clear entry is the transparent index
+    EXPECT_EQ(pixelAt(*a, 3, 0), (Bytes{0, 0, 0, 0})); // the last clear entry is the transparent index
 
     Bytes oneHalf(6, 255);
     oneHalf[5] = 128;
@@ -89,7 +91,8 @@ TEST(PngPicture, PaletteTransparency) {
 }
 
 TEST(PngPicture, GreyLevelsExpand) {
-    auto two = load(PngFileBuilder().header(4, 1, 2, 0).imageData(PngPicture{4, 1, 2, 0, {{0b00011011}}}).end().bytes());
+    auto two =
+        load(PngFileBuilder().header(4, 1, 2, 0).imageData(PngPicture{4, 1, 2, 0, {{0b00011011}}}).end().bytes());
     auto target = convert(*two);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(pixelAt(*target, x, 0), Bytes(3, uint8_t(x * 85)));
     auto greyAlpha = load(test::pngFile(PngPicture{1, 1, 16, 4, {{0xAB, 0xCD, 0x12, 0x34}}}));
@@ -120,7 +123,8 @@ TEST(PngPicture, PixelAccess) {
     palette->setPixel(0, 0, 7u | 14u << 8 | 21u << 16);
     EXPECT_EQ(palette->scanline(0)[0], 7);
 
-    auto grey = load(PngFileBuilder().header(4, 1, 2, 0).imageData(PngPicture{4, 1, 2, 0, {{0b00011011}}}).end().bytes());
+    auto grey =
+        load(PngFileBuilder().header(4, 1, 2, 0).imageData(PngPicture{4, 1, 2, 0, {{0b00011011}}}).end().bytes());
     EXPECT_EQ(grey->pixel(2, 0), 170u * 0x010101u);
     grey->setPixel(0, 0, 0xFFFFFF);
     EXPECT_EQ(grey->scanline(0)[0], 0b11011011);

@@ -10,8 +10,8 @@ namespace zt {
 namespace {
 
 using test::makePngPicture;
-using test::PngFileBuilder;
 using test::pngFile;
+using test::PngFileBuilder;
 using test::PngPicture;
 using test::pngSample;
 
@@ -23,7 +23,9 @@ struct Format {
 const Format allFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
                              {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
-std::unique_ptr<PngImage> load(const Bytes& file) { return test::loadPng(file); }
+std::unique_ptr<PngImage> load(const Bytes& file) {
+    return test::loadPng(file);
+}
 
 // The stored form of pixel (x, y) as the layout table gives it: packed or 8-bit levels and
 // indices, blue-green-red high bytes, and the alpha plane.

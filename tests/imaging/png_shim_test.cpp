@@ -70,7 +70,8 @@ TEST(PngShim, SelectingReplacesOnlyItsOwnKind) {
 }
 
 TEST(PngShim, NearestPaletteIndex) {
-    GdiLikePalette* palette = createGdiLikePalette({0x300, {{0, 0, 0, 0}, {200, 10, 10, 0}, {200, 10, 10, 0}, {0, 0, 255, 0}}});
+    GdiLikePalette* palette =
+        createGdiLikePalette({0x300, {{0, 0, 0, 0}, {200, 10, 10, 0}, {200, 10, 10, 0}, {0, 0, 255, 0}}});
     EXPECT_EQ(nearestPaletteIndex(palette, 0x0000F0), 1); // red 240: the first of two equal entries
     EXPECT_EQ(nearestPaletteIndex(palette, 0xF00000), 3); // blue in the third byte
     EXPECT_EQ(nearestPaletteIndex(palette, 0x101010), 0);

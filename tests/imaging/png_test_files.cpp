@@ -8,9 +8,13 @@ namespace zt::test {
 
 namespace {
 
-int channels(uint8_t colorType) { return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1; }
+int channels(uint8_t colorType) {
+    return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+}
 
-std::size_t rowBytes(const PngPicture& p, uint32_t width) { return (std::size_t(width) * p.depth * channels(p.colorType) + 7) / 8; }
+std::size_t rowBytes(const PngPicture& p, uint32_t width) {
+    return (std::size_t(width) * p.depth * channels(p.colorType) + 7) / 8;
+}
 
 void putSample(Bytes& row, uint8_t depth, std::size_t index, uint32_t value) {
     if (depth == 16) {
@@ -43,7 +47,8 @@ void filterRow(Bytes& out, const Bytes& row, const Bytes& previous, int type, in
 struct Pass {
     uint32_t y0, x0, dy, dx;
 };
-const Pass passes[7] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+const Pass passes[7] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                        {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
 
 } // namespace
 
@@ -72,7 +77,8 @@ uint32_t pngSample(const PngPicture& p, uint32_t x, uint32_t y, int channel) {
     return (row[bit / 8] >> (8 - p.depth - bit % 8)) & ((1u << p.depth) - 1);
 }
 
-PngFileBuilder::PngFileBuilder() : bytes_{137, 80, 78, 71, 13, 10, 26, 10} {}
+PngFileBuilder::PngFileBuilder()
+    : bytes_{137, 80, 78, 71, 13, 10, 26, 10} {}
 
 PngFileBuilder& PngFileBuilder::chunk(const std::string& type, const Bytes& data) {
     starts_.push_back(bytes_.size());
@@ -133,7 +139,9 @@ PngFileBuilder& PngFileBuilder::imageData(const PngPicture& p, bool interlaced, 
     return *this;
 }
 
-PngFileBuilder& PngFileBuilder::end() { return chunk("IEND", {}); }
+PngFileBuilder& PngFileBuilder::end() {
+    return chunk("IEND", {});
+}
 
 PngFileBuilder& PngFileBuilder::corruptLastCrc() {
     bytes_.back() ^= 1;
@@ -156,7 +164,9 @@ Bytes zlibCompress(const Bytes& data) {
     return out;
 }
 
-Bytes bigEndian32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+Bytes bigEndian32(uint32_t v) {
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 
 Ref<MemoryStream> memoryStream(const Bytes& bytes) {
     Ref<MemoryStream> stream = MemoryStream::create();
@@ -172,6 +182,8 @@ std::unique_ptr<PngImage> loadPng(const Bytes& file) {
     return image;
 }
 
-Bytes streamBytes(MemoryStream& stream) { return Bytes(stream.memory(), stream.memory() + stream.size()); }
+Bytes streamBytes(MemoryStream& stream) {
+    return Bytes(stream.memory(), stream.memory() + stream.size());
+}
 
 } // namespace zt::test

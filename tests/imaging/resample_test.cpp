@@ -36,15 +36,26 @@ TEST(ResampleImage, ResultsAsTable) {
     const Case cases[] = {
         {"one row widened", grey8Format, 3, 1, {0, 128, 255}, 5, 1, {0, 64, 128, 191, 255}},
         {"one row repeated", grey8Format, 3, 1, {0, 128, 255}, 5, 2, {0, 64, 128, 191, 255, 0, 64, 128, 191, 255}},
-        {"one column fills", grey8Format, 1, 3, {10, 20, 30}, 3, 5,
+        {"one column fills",
+         grey8Format,
+         1,
+         3,
+         {10, 20, 30},
+         3,
+         5,
          {10, 10, 10, 15, 15, 15, 20, 20, 20, 25, 25, 25, 30, 30, 30}},
         {"one pixel", grey8Format, 1, 1, {77}, 2, 3, {77, 77, 77, 77, 77, 77}},
         {"rows blended", grey8Format, 2, 2, {0, 100, 200, 50}, 2, 3, {0, 100, 100, 75, 200, 50}},
         {"halved", grey8Format, 4, 1, {0, 30, 60, 90}, 2, 1, {0, 90}},
         {"24-bit pixels", bgr24Format, 2, 1, {0, 10, 200, 100, 20, 0}, 3, 1, {0, 10, 200, 50, 15, 100, 100, 20, 0}},
-        {"32-bit pixels interpolate alpha", bgra32Format, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255,
-                                                                 255, 255}, 1, 3, {0, 0, 0, 0, 127, 127, 127, 127,
-                                                                                   255, 255, 255, 255}},
+        {"32-bit pixels interpolate alpha",
+         bgra32Format,
+         2,
+         2,
+         {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255},
+         1,
+         3,
+         {0, 0, 0, 0, 127, 127, 127, 127, 255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,11 +131,8 @@ TEST(PackedRowLerp, WordsBlendTwoLanesPerProductTailBytesOneByOne) {
     const Bytes row{10, 200, 0, 255, 9, 100, 7};
     const Bytes next{9, 100, 255, 0, 10, 100, 3};
     const std::pair<int32_t, Bytes> cases[] = {
-        {0, {10, 200, 0, 255, 9, 100, 7}},
-        {1, {9, 200, 0, 254, 9, 100, 7}},
-        {128, {9, 150, 127, 127, 9, 100, 5}},
-        {255, {9, 101, 254, 0, 9, 100, 4}},
-        {256, {9, 100, 255, 0, 10, 100, 3}},
+        {0, {10, 200, 0, 255, 9, 100, 7}},  {1, {9, 200, 0, 254, 9, 100, 7}},    {128, {9, 150, 127, 127, 9, 100, 5}},
+        {255, {9, 101, 254, 0, 9, 100, 4}}, {256, {9, 100, 255, 0, 10, 100, 3}},
     };
     for (const auto& [w, expected] : cases) {
         SCOPED_TRACE(w);

@@ -90,8 +90,8 @@ TEST(RowImageCopyFrom, AlphaModes) {
 }
 
 TEST(RowImageCopyFrom, ConvertsClipsAndStopsOnProgress) {
-    Ref<WrappedImage> source = test::rowImageOf(rgb24Format, 3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                                                    15, 16, 17, 18});
+    Ref<WrappedImage> source =
+        test::rowImageOf(rgb24Format, 3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     Ref<WrappedImage> dest = createWrappedBitmap(2, 2, bgr24Format);
     dest->copyFrom({1, 1, 5, 5}, source.get(), 1, 0, copyPlain);
     EXPECT_EQ(test::pictureBytes(dest.get()), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 4}));

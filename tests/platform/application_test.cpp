@@ -216,11 +216,10 @@ TEST_F(Application, WheelGoesToTheWindowUnderTheCursorOfThisThread) {
     while (!foreign) std::this_thread::yield();
     PostMessageW(focused, WM_MOUSEWHEEL, 120 << 16, MAKELPARAM(250, 50));
     PostMessageW(focused, WM_MOUSEWHEEL, 120 << 16, MAKELPARAM(450, 50));
-    application->post(app->subscribe({[](void*, RefCountedObject*, uint32_t, RefCountedObject*) {
-                                          application->terminate();
-                                      },
-                                      nullptr}),
-                      nullptr);
+    application->post(
+        app->subscribe(
+            {[](void*, RefCountedObject*, uint32_t, RefCountedObject*) { application->terminate(); }, nullptr}),
+        nullptr);
     app->messageLoop();
     release = true;
     other.join();
@@ -253,7 +252,7 @@ TEST_F(Application, CallsWithoutAHiddenWindowWaitForTheDrain) {
                                   &calls});
     std::thread worker([&] {
         postProcedure(recordCall, &calls, 1); // accepted, no wake-up reaches a window
-        app->send(id, nullptr);                 // refused at once instead of waiting forever
+        app->send(id, nullptr);               // refused at once instead of waiting forever
     });
     worker.join();
     EXPECT_TRUE(calls.values.empty());
@@ -347,8 +346,8 @@ TEST_F(Application, TheLoopGoesThroughTheCallTable) {
     postProcedure(recordCall, &calls, 3);
     app->messageLoop();
     platformApi = &defaultPlatformApi();
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"create 114229248 128", "wake 0", "get", "dispatch",
-                                                        "get quit"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"create 114229248 128", "wake 0", "get", "dispatch", "get quit"}));
 }
 
 TEST_F(Application, AFailingHubHandlerLeavesTheDefaultProcessing) {

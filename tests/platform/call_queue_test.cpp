@@ -21,7 +21,8 @@ std::atomic<int> boxesFreed{0};
 
 class Box : public RefCountedObject {
 public:
-    explicit Box(int value) : value(value) {}
+    explicit Box(int value)
+        : value(value) {}
     int value;
     uint32_t ranOnThread = 0;
 

@@ -25,7 +25,9 @@ void probeHandler(void* data, RefCountedObject*, uint32_t, RefCountedObject*) {
     if (p->action) p->action();
 }
 
-HandlerCallback callbackOf(Probe& p) { return {probeHandler, &p}; }
+HandlerCallback callbackOf(Probe& p) {
+    return {probeHandler, &p};
+}
 
 Ref<HandlerRegistry> makeRegistry(int32_t buckets = 16, uint32_t firstId = 1) {
     return makeRef<HandlerRegistry>(buckets, firstId);

@@ -30,7 +30,9 @@ void after(void* data, host::HWND, MessageRecord& record) {
     l->log->push_back(l->name + " after:" + std::to_string(record.result));
 }
 
-HubHandler handlerOf(Listener& l) { return {before, &l}; }
+HubHandler handlerOf(Listener& l) {
+    return {before, &l};
+}
 
 class Hub : public ::testing::Test {
 protected:

@@ -75,10 +75,9 @@ TEST_F(PlatformApiTest, AReplacementSeesTheCalls) {
     HWND window = create(0, 0, 0, 0, 10, 10);
     RECT r;
     platformApi->getWindowRectNormal(r, window);
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"createWindow", "defWindowProc 36", "defWindowProc 129", "defWindowProc 131",
-                                        "defWindowProc 1", "defWindowProc 5", "defWindowProc 3",
-                                        "getWindowLongPtr -16"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"createWindow", "defWindowProc 36", "defWindowProc 129",
+                                                        "defWindowProc 131", "defWindowProc 1", "defWindowProc 5",
+                                                        "defWindowProc 3", "getWindowLongPtr -16"}));
 }
 
 TEST_F(PlatformApiTest, WindowText) {
@@ -152,7 +151,9 @@ TEST_F(PlatformApiTest, DesktopWindowManager) {
     EXPECT_EQ(dwmIsCompositionEnabled(enabled), S_OK);
 }
 
-TEST_F(PlatformApiTest, MainThreadIsTheModuleStarter) { EXPECT_EQ(mainThreadId, GetCurrentThreadId()); }
+TEST_F(PlatformApiTest, MainThreadIsTheModuleStarter) {
+    EXPECT_EQ(mainThreadId, GetCurrentThreadId());
+}
 
 } // namespace
 } // namespace zt

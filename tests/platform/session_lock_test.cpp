@@ -55,8 +55,10 @@ TEST_F(SessionLock, WithoutTheServiceTheSessionIsNeverLocked) {
         stopSessionLockModule();
         startSessionLockModule();
         showAllLibraries();
-        if (libraryHidden) setLibraryHidden(u"wtsapi32.dll", true);
-        else setProcedureHidden(u"wtsapi32.dll", "WTSRegisterSessionNotification", true);
+        if (libraryHidden)
+            setLibraryHidden(u"wtsapi32.dll", true);
+        else
+            setProcedureHidden(u"wtsapi32.dll", "WTSRegisterSessionNotification", true);
         EXPECT_FALSE(isSessionLocked());
         EXPECT_FALSE(isSessionNotificationRegistered(platformApplication->hiddenWindow()));
         deliver(WTS_SESSION_LOCK);

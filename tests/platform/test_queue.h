@@ -14,7 +14,8 @@ namespace zt::test {
 
 class TestQueue : public CallQueue {
 public:
-    TestQueue() : CallQueue(16, 1) {}
+    TestQueue()
+        : CallQueue(16, 1) {}
     std::atomic<bool> accepting{true};
 
     // Runs the calls of the next n wake-ups, waiting for them.

@@ -19,7 +19,8 @@ uint32_t fakeNow = 0;
 // Ticks when the test says so and remembers what the scheduler asked of it.
 class FakeTickSource : public TickSource {
 public:
-    FakeTickSource() : TickSource(1000) {}
+    FakeTickSource()
+        : TickSource(1000) {}
     void tick() { tickCallback().function(tickCallback().data, this); }
 };
 
@@ -33,7 +34,9 @@ struct Probe {
     std::function<void(TimerEntry*)> action;
     int32_t missed = -1;
 
-    Probe(const char* name, std::vector<std::string>* log, int32_t interval) : name(name), log(log) {
+    Probe(const char* name, std::vector<std::string>* log, int32_t interval)
+        : name(name)
+        , log(log) {
         timer.callback = {called, this};
         timer.interval = interval;
     }
@@ -50,7 +53,7 @@ class Timers : public ::testing::Test {
 protected:
     void SetUp() override {
         savedFactory = tickSourceFactory;
-        tickSourceFactory = [] () -> TickSource* { return fakeSource = new FakeTickSource; };
+        tickSourceFactory = []() -> TickSource* { return fakeSource = new FakeTickSource; };
         fakeNow = 0;
         host::setMillisecondSource([] { return fakeNow; });
         // The clock counts from its own start; times below are given on the counter's scale.
@@ -199,7 +202,7 @@ TEST_F(ThreadTicks, TheStopBroadcastEndsTheSource) {
     source->setRunning(true);
     queue->dispatch(queue.get(), 0, nullptr);
     EXPECT_EQ(queue->newId(), static_cast<uint32_t>(tickId)); // handed back to the queue
-    source->setInterval(5);                                  // does nothing after the stop
+    source->setInterval(5);                                   // does nothing after the stop
     EXPECT_FALSE(queue->waitForWakeUps(1, std::chrono::milliseconds(20)));
     source->free();
 }

@@ -17,13 +17,18 @@ bool fail(uint32_t error) {
 
 } // namespace
 
-MemoryFileSystem::Installation::Installation(MemoryFileSystem& system) : previous_(fileSystemClass) {
+MemoryFileSystem::Installation::Installation(MemoryFileSystem& system)
+    : previous_(fileSystemClass) {
     fileSystemClass = &system;
 }
 
-MemoryFileSystem::Installation::~Installation() { fileSystemClass = previous_; }
+MemoryFileSystem::Installation::~Installation() {
+    fileSystemClass = previous_;
+}
 
-MemoryFileSystem::MemoryFileSystem() { nodes_[u"/"].folder = true; }
+MemoryFileSystem::MemoryFileSystem() {
+    nodes_[u"/"].folder = true;
+}
 
 String MemoryFileSystem::normal(const String& path) const {
     String text = path.empty() || !isPathSeparator(path[0]) ? current_ + u"/" + path : path;
@@ -94,9 +99,13 @@ std::optional<Bytes> MemoryFileSystem::content(const String& path) const {
     return *found->second.data;
 }
 
-bool MemoryFileSystem::exists(const String& path) const { return nodes_.count(normal(path)) != 0; }
+bool MemoryFileSystem::exists(const String& path) const {
+    return nodes_.count(normal(path)) != 0;
+}
 
-void MemoryFileSystem::injectFailure(Operation operation, uint32_t error) { failures_[operation] = error; }
+void MemoryFileSystem::injectFailure(Operation operation, uint32_t error) {
+    failures_[operation] = error;
+}
 
 String MemoryFileSystem::moduleFileName(host::HMODULE module) {
     if (module) return {};
@@ -163,8 +172,7 @@ uint32_t MemoryFileSystem::attributes(const String& path) {
         fail(host::ERROR_FILE_NOT_FOUND);
         return host::INVALID_FILE_ATTRIBUTES;
     }
-    return n->folder ? host::FILE_ATTRIBUTE_DIRECTORY | (n->attributes & host::FILE_ATTRIBUTE_READONLY)
-                     : n->attributes;
+    return n->folder ? host::FILE_ATTRIBUTE_DIRECTORY | (n->attributes & host::FILE_ATTRIBUTE_READONLY) : n->attributes;
 }
 
 bool MemoryFileSystem::setAttributes(const String& path, uint32_t attributes) {
@@ -198,8 +206,8 @@ bool MemoryFileSystem::removeFolder(const String& path) {
     return true;
 }
 
-FileHandle MemoryFileSystem::openFile(const String& name, uint32_t access, uint32_t share,
-                                      host::SECURITY_ATTRIBUTES*, uint32_t creation, uint32_t, FileHandle) {
+FileHandle MemoryFileSystem::openFile(const String& name, uint32_t access, uint32_t share, host::SECURITY_ATTRIBUTES*,
+                                      uint32_t creation, uint32_t, FileHandle) {
     const auto refuse = [](uint32_t error) {
         host::SetLastError(error);
         return host::INVALID_HANDLE_VALUE;

@@ -11,7 +11,8 @@ namespace {
 
 class ModuleEnvironment : public ::testing::Environment {
 public:
-    explicit ModuleEnvironment(std::initializer_list<ModuleListSource> modules) : modules_(modules) {}
+    explicit ModuleEnvironment(std::initializer_list<ModuleListSource> modules)
+        : modules_(modules) {}
     void SetUp() override {
         auto& registry = ModuleRegistry::global();
         for (auto source : modules_) registry.add(source());

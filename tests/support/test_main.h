@@ -16,12 +16,12 @@ int runTests(int argc, char** argv, std::initializer_list<ModuleListSource> modu
 } // namespace zt::test
 
 // EXPECT_ASSERTION(statement, fragment): the statement fails an assertion whose message holds fragment.
-#define EXPECT_ASSERTION(statement, fragment)                                                          \
-    do {                                                                                               \
-        try {                                                                                          \
-            statement;                                                                                 \
-            ADD_FAILURE() << "expected an assertion failure";                                         \
-        } catch (const ::zt::AssertionFailure& failure) {                                              \
-            EXPECT_NE(failure.message().find(fragment), std::string::npos) << failure.message();       \
-        }                                                                                              \
+#define EXPECT_ASSERTION(statement, fragment)                                                                          \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+            ADD_FAILURE() << "expected an assertion failure";                                                          \
+        } catch (const ::zt::AssertionFailure& failure) {                                                              \
+            EXPECT_NE(failure.message().find(fragment), std::string::npos) << failure.message();                       \
+        }                                                                                                              \
     } while (false)

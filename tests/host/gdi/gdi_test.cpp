@@ -87,8 +87,9 @@ TEST(GdiStretchDIBits, NearestNeighbourWithBottomUpSourceRows) {
     BITMAPINFO256 info{};
     info.bmiHeader = {40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     const uint8_t bits[] = {1, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0};
-    EXPECT_EQ(StretchDIBits(dest.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                            DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(StretchDIBits(dest.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                            SRCCOPY),
+              4);
     EXPECT_EQ(GetPixel(dest.dc, 0, 0), RGB(0, 0, 3));
     EXPECT_EQ(GetPixel(dest.dc, 3, 1), RGB(0, 0, 4));
     EXPECT_EQ(GetPixel(dest.dc, 1, 3), RGB(0, 0, 1));

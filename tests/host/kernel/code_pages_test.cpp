@@ -34,14 +34,19 @@ TEST(CodePages, SizeQueriesBuffersAndErrorsFollowTheSystemCalls) {
 // Bad input is replaced, never dropped silently or read past.
 TEST(CodePages, InvalidSequencesAreReplaced) {
     char16_t wide[8] = {};
-    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF" "b", 3, wide, 8), 3);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "a\xFF"
+                                  "b",
+                                  3, wide, 8),
+              3);
     EXPECT_EQ(std::u16string(wide, 3), u"a\uFFFDb");
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xE4\xB8", 3, wide, 8), 3);
     EXPECT_EQ(std::u16string(wide, 3), u"a\uFFFD\uFFFD");
     char narrow[8] = {};
     const char16_t lone[] = {u'a', 0xD800, u'b'};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, narrow, 8, nullptr, nullptr), 5);
-    EXPECT_EQ(std::string(narrow, 5), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::string(narrow, 5), "a\xEF\xBF\xBD"
+                                      "b");
     EXPECT_EQ(WideCharToMultiByte(1252, 0, u"a\u4E2Db", 3, narrow, 8, nullptr, nullptr), 3);
     EXPECT_EQ(std::string(narrow, 3), "a?b");
 }

@@ -14,8 +14,8 @@ TEST(KernelErrors, ErrnoMapsToWindowsNumbersWithTheSystemText) {
     struct Case {
         int err;
         uint32_t code;
-    } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EBADF, 6}, {ENOMEM, 8}, {EEXIST, 183},
-                 {ENOSPC, 112}, {ENOTEMPTY, 145}, {EINVAL, 87}, {12345, 1}};
+    } cases[] = {{ENOENT, 2},   {ENOTDIR, 3},  {EACCES, 5},      {EBADF, 6},   {ENOMEM, 8},
+                 {EEXIST, 183}, {ENOSPC, 112}, {ENOTEMPTY, 145}, {EINVAL, 87}, {12345, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(setLastErrorFromErrno(c.err), c.code) << c.err;
         EXPECT_EQ(GetLastError(), c.code);

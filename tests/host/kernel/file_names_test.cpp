@@ -14,11 +14,11 @@ TEST(FileNames, UnicodeNamesConvertBothWays) {
 
 TEST(FileNames, BytesThatAreNotUtf8SurviveTheRoundTrip) {
     const std::string cases[] = {
-        "latin1-\xE9.txt",     // a lone lead byte
-        "\xC0\xAF",            // overlong '/'
-        "\xED\xA0\x80",        // an encoded surrogate
-        "cut-\xE6\x97",        // a sequence cut short at the end
-        "\xF5\x80\x80\x80",    // past U+10FFFF
+        "latin1-\xE9.txt",  // a lone lead byte
+        "\xC0\xAF",         // overlong '/'
+        "\xED\xA0\x80",     // an encoded surrogate
+        "cut-\xE6\x97",     // a sequence cut short at the end
+        "\xF5\x80\x80\x80", // past U+10FFFF
     };
     for (const std::string& bytes : cases) {
         const std::u16string wide = wideName(bytes);

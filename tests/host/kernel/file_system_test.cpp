@@ -11,10 +11,12 @@ TEST(Wildcards, MatchLikeWindows) {
         const char16_t* pattern;
         bool matches;
     } cases[] = {
-        {u"photo.PNG", u"*.png", true},   {u"photo.png.bak", u"*.png", false}, {u"a.b.png", u"*.png", true},
-        {u"noext", u"*.*", true},         {u"abc", u"a?c", true},              {u"ac", u"a?c", false},
-        {u"abc", u"*", true},             {u"", u"*", true},                   {u"abc", u"a*b*c", true},
-        {u"abxbc", u"a*bc", true},        {u"abxbd", u"a*bc", false},          {u"x", u"", false},
+        {u"photo.PNG", u"*.png", true}, {u"photo.png.bak", u"*.png", false},
+        {u"a.b.png", u"*.png", true},   {u"noext", u"*.*", true},
+        {u"abc", u"a?c", true},         {u"ac", u"a?c", false},
+        {u"abc", u"*", true},           {u"", u"*", true},
+        {u"abc", u"a*b*c", true},       {u"abxbc", u"a*bc", true},
+        {u"abxbd", u"a*bc", false},     {u"x", u"", false},
         {u"\u00C9", u"\u00E9", false},
     };
     for (const auto& c : cases) EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches);

@@ -16,13 +16,16 @@ namespace {
 // Points XDG_RUNTIME_DIR at a private temporary folder for the test's length.
 class RuntimeFolder {
 public:
-    RuntimeFolder() : saved_(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") {
+    RuntimeFolder()
+        : saved_(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") {
         ::chmod(folder_.path().c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
     }
     ~RuntimeFolder() {
-        if (saved_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
-        else ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        if (saved_.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
     }
     const std::string& path() const { return folder_.path(); }
 

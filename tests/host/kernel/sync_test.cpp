@@ -12,7 +12,9 @@ namespace host {
 namespace {
 
 // Runs f on another thread and waits for that thread to end.
-template <typename F> void onOtherThread(F f) { std::thread(f).join(); }
+template <typename F> void onOtherThread(F f) {
+    std::thread(f).join();
+}
 
 TEST(KernelMutex, OwnerEndingWithoutReleaseLeavesItAbandonedForTheNextWaiter) {
     HANDLE mutex = CreateMutexW(nullptr, false, nullptr);
@@ -161,11 +163,14 @@ TEST(KernelThread, CreatedSuspendedWaitsAtItsGateUntilResumed) {
     CloseHandle(thread);
 }
 
-uint32_t holdMutex(void* mutex) { return WaitForSingleObject(static_cast<HANDLE>(reinterpret_cast<intptr_t>(mutex)), 0); }
+uint32_t holdMutex(void* mutex) {
+    return WaitForSingleObject(static_cast<HANDLE>(reinterpret_cast<intptr_t>(mutex)), 0);
+}
 
 TEST(KernelThread, MutexesAreAbandonedBeforeTheThreadHandleIsSignalled) {
     HANDLE mutex = CreateMutexW(nullptr, false, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, holdMutex, reinterpret_cast<void*>(static_cast<intptr_t>(mutex)), 0, nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 0, holdMutex, reinterpret_cast<void*>(static_cast<intptr_t>(mutex)), 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
     ReleaseMutex(mutex);

@@ -68,10 +68,10 @@ TEST_F(Libraries, StandInsKeepWhatTheyWereAsked) {
     EXPECT_FALSE(remove(window));
     EXPECT_FALSE(isClipboardFormatListener(window));
 
-    auto reg = reinterpret_cast<WTSRegisterSessionNotificationProc>(
-        GetProcAddress(wts, "WTSRegisterSessionNotification"));
-    auto unreg = reinterpret_cast<WTSUnRegisterSessionNotificationProc>(
-        GetProcAddress(wts, "WTSUnRegisterSessionNotification"));
+    auto reg =
+        reinterpret_cast<WTSRegisterSessionNotificationProc>(GetProcAddress(wts, "WTSRegisterSessionNotification"));
+    auto unreg =
+        reinterpret_cast<WTSUnRegisterSessionNotificationProc>(GetProcAddress(wts, "WTSUnRegisterSessionNotification"));
     EXPECT_TRUE(reg(window, NOTIFY_FOR_THIS_SESSION));
     postSessionChange(WTS_SESSION_LOCK);
     MSG m;

@@ -27,12 +27,15 @@ protected:
     }
     static void drain() {
         MSG m;
-        while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        }
     }
     HWND window = 0;
 };
 
-NullDriver& nullDriver() { return dynamic_cast<NullDriver&>(driver()); }
+NullDriver& nullDriver() {
+    return dynamic_cast<NullDriver&>(driver());
+}
 
 TEST_F(MessageQueue, PostedThenInputThenQuit) {
     PostQuitMessage(3);

@@ -39,8 +39,8 @@ inline const char16_t* probeClass() {
 }
 
 inline HWND createProbe(DWORD style = 0, HWND parent = 0, RECT r = {10, 20, 110, 70}) {
-    return CreateWindowExW(0, probeClass(), u"probe", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           parent, 0, 0, nullptr);
+    return CreateWindowExW(0, probeClass(), u"probe", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                           0, 0, nullptr);
 }
 
 // The logged message numbers, of one window or of all.

@@ -68,7 +68,7 @@ TEST_F(Windows, DestructionOrder) {
     std::vector<std::pair<HWND, UINT>> seen;
     for (const Logged& l : messageLog) seen.emplace_back(l.window, l.message);
     std::vector<std::pair<HWND, UINT>> expected{
-        {owned, WM_DESTROY},       {owned, WM_NCDESTROY},      {top, WM_DESTROY}, {child, WM_DESTROY},
+        {owned, WM_DESTROY},      {owned, WM_NCDESTROY},      {top, WM_DESTROY},     {child, WM_DESTROY},
         {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY},
     };
     EXPECT_EQ(seen, expected);
