@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/modules.h"
 #include "foundation/stream.h"
+#include "fuzz/loader_fuzz_support.h"
 #include "imaging/bmp_decoder.h"
 #include "imaging/bmp_loader.h"
-#include "imaging/modules.h"
 
 namespace {
-
-// Pictures up to the cap are legal but would take a gigabyte each; the fuzzer looks at small ones.
-constexpr int64_t maxFuzzPixels = int64_t(1) << 22;
 
 // The pixel count an info header at `at` declares; 0 when the bytes do not reach it.
 int64_t declaredPixels(const uint8_t* data, size_t size, size_t at) {
@@ -28,17 +24,14 @@ int64_t declaredPixels(const uint8_t* data, size_t size, size_t at) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startImagingModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1 << 20)) return 0;
-    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
-    stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
-    if (declaredPixels(data, size, 14) <= maxFuzzPixels) {
+    zt::Ref<zt::MemoryStream> stream = zt::fuzz::streamOf(data, size);
+    if (declaredPixels(data, size, 14) <= zt::fuzz::maxFuzzPixels) {
         try {
             stream->seek(0);
             zt::decodeBmpFile(*stream, false);
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zt::Ref<zt::ImageSource> source = zt::loadBmpImage(stream.get(), u"f.bmp", false, {}))
             source->level(1, nullptr, nullptr);
     }
-    if (declaredPixels(data, size, 0) <= maxFuzzPixels) {
+    if (declaredPixels(data, size, 0) <= zt::fuzz::maxFuzzPixels) {
         try {
             stream->seek(0);
             zt::decodeIconDib(*stream);

@@ -8,17 +8,13 @@
 
 #include "foundation/assert.h"
 #include "foundation/errors.h"
-#include "foundation/modules.h"
 #include "foundation/stream.h"
+#include "fuzz/loader_fuzz_support.h"
 #include "imaging/gif_decoder.h"
-#include "imaging/modules.h"
 
 namespace {
 
 constexpr int maxFrames = 64;
-// Frames up to the picture cap are valid, but a few bytes can ask for a gigabyte: such inputs
-// are passed over so that the fuzzer explores decoding instead of allocation.
-constexpr int64_t maxFramePixels = int64_t(1) << 22;
 
 // True when every frame that the descriptor scan finds is small enough. The scan starts after
 // the header and the global table, as the load's frame search does.
@@ -29,7 +25,9 @@ bool framesSmall(zt::Stream& stream) {
     const uint8_t flags = header[10];
     stream.seek(13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0));
     auto scanner = zt::GifDecoder::create();
-    auto small = [&] { return int64_t(scanner->descriptorWidth()) * scanner->descriptorHeight() <= maxFramePixels; };
+    auto small = [&] {
+        return int64_t(scanner->descriptorWidth()) * scanner->descriptorHeight() <= zt::fuzz::maxFuzzPixels;
+    };
     try {
         // A frame whose data runs out still gets its picture: its descriptor counts too.
         for (int i = 0; i <= maxFrames; ++i) {
@@ -59,16 +57,13 @@ void run(zt::Stream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startImagingModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20)) return 0;
-    auto stream = zt::MemoryStream::create();
-    if (size) stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
+    auto stream = zt::fuzz::streamOf(data, size);
     stream->seek(0);
     try {
         run(*stream);

@@ -6,36 +6,24 @@
 #include <cstdlib>
 #include <exception>
 
-#include "foundation/modules.h"
 #include "foundation/stream.h"
+#include "fuzz/loader_fuzz_support.h"
 #include "imaging/jpeg_loader.h"
-#include "imaging/modules.h"
-
-namespace {
-
-// Pictures up to the cap are legal but take a long time each; the fuzzer looks at small ones.
-constexpr int64_t maxFuzzPixels = int64_t(1) << 22;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startImagingModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20)) return 0;
-    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
-    stream->writeFrom(data, static_cast<int32_t>(size), static_cast<int32_t>(size));
-    stream->seek(0);
+    zt::Ref<zt::MemoryStream> stream = zt::fuzz::streamOf(data, size);
     zt::Ref<zt::ImageSource> source = zt::loadJpegImage(stream.get(), u"fuzz.jpg", false, {});
     if (!source) {
         if (stream->position() != 0) std::abort();
         return 0;
     }
-    if (int64_t(source->info().width) * source->info().height > maxFuzzPixels) return 0;
+    if (int64_t(source->info().width) * source->info().height > zt::fuzz::maxFuzzPixels) return 0;
     // Progressive passes and 8-bit output take their own paths through libjpeg.
     auto* jpeg = static_cast<zt::JpegImageSource*>(source.get())->image();
     jpeg->settings().progressiveDisplay = data[size - 1] & 1;

@@ -5,38 +5,30 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/modules.h"
 #include "foundation/stream.h"
-#include "imaging/modules.h"
+#include "fuzz/loader_fuzz_support.h"
 #include "imaging/png_loader.h"
 
 namespace {
-
-// Pictures up to the cap are legal but would take a gigabyte each; the fuzzer looks at small ones.
-constexpr uint64_t maxFuzzPixels = uint64_t(1) << 22;
 
 bool declaresLargePicture(const uint8_t* data, size_t size) {
     if (size < 24) return false;
     const auto word = [data](size_t at) {
         return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 | data[at + 3];
     };
-    return word(16) * word(20) > maxFuzzPixels;
+    return word(16) * word(20) > uint64_t(zt::fuzz::maxFuzzPixels);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startImagingModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20) || declaresLargePicture(data, size)) return 0;
-    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
-    stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
-    stream->seek(0);
+    zt::Ref<zt::MemoryStream> stream = zt::fuzz::streamOf(data, size);
     // Loader D reads the file and its profile; the first full-size request converts it.
     if (zt::Ref<zt::ImageSource> source = zt::loadPngImage(stream.get(), u"fuzz.png", false, {}))
         source->level(0, nullptr, nullptr);
