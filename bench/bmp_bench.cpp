@@ -69,12 +69,9 @@ BENCHMARK_CAPTURE(ours, bgra32, 32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyPixels, bgra32, 32)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules};
     const int result = zt::bench::runWithRatios(argc, argv,
                                                 {{"ours/bgr24", "memcpyPixels/bgr24", "BMP 24-bit load"},
                                                  {"ours/bgra32", "memcpyPixels/bgra32", "BMP 32-bit load"}});
-    zt::ModuleRegistry::global().stopAll();
     return result;
 }

@@ -164,12 +164,8 @@ BENCHMARK(giflibDecoder)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    auto& modules = zt::ModuleRegistry::global();
-    modules.add(zt::foundationModules());
-    modules.add(zt::imagingModules());
-    modules.startAll();
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules};
     std::printf("animation: %d frames of %d x %d, %zu bytes\n", frameCount, width, height, animation().size());
     int result = zt::bench::runWithRatios(argc, argv, {{"ourDecoder", "giflibDecoder", "GIF animation decoding"}});
-    modules.stopAll();
     return result;
 }

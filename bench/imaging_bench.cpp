@@ -120,15 +120,11 @@ BENCHMARK(pixmanDouble)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    auto& modules = zt::ModuleRegistry::global();
-    modules.add(zt::foundationModules());
-    modules.add(zt::imagingModules());
-    modules.startAll();
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules};
     int result = zt::bench::runWithRatios(argc, argv,
                                           {{"ourConvert", "pixmanConvert", "BGRA to BGR"},
                                            {"ourPremultiply", "pixmanPremultiply", "premultiply"},
                                            {"ourHalve", "pixmanHalve", "halve"},
                                            {"ourDouble", "pixmanDouble", "double"}});
-    modules.stopAll();
     return result;
 }

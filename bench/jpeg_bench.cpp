@@ -141,15 +141,11 @@ BENCHMARK(ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(libjpeg)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    auto& modules = zt::ModuleRegistry::global();
-    modules.add(zt::foundationModules());
-    modules.add(zt::imagingModules());
-    modules.startAll();
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules};
     if (!sameResult()) {
         std::fprintf(stderr, "jpeg_bench: decoders disagree\n");
         return 1;
     }
     const int result = zt::bench::runWithRatios(argc, argv, {{"ours", "libjpeg", "JPEG load 1920x1080"}});
-    modules.stopAll();
     return result;
 }

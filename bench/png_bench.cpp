@@ -175,10 +175,7 @@ BENCHMARK_CAPTURE(ours, adam7, adam7)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(libpng, adam7, adam7)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    auto& modules = zt::ModuleRegistry::global();
-    modules.add(zt::foundationModules());
-    modules.add(zt::imagingModules());
-    modules.startAll();
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules};
     for (Kind kind : {rgb, rgba, palette, adam7})
         if (!sameResult(kind)) {
             std::fprintf(stderr, "png_bench: decoders disagree on file %d\n", int(kind));
@@ -189,6 +186,5 @@ int main(int argc, char** argv) {
         pairs.push_back(
             {std::string("ours/") + name, std::string("libpng/") + name, std::string("PNG decode ") + name});
     const int result = zt::bench::runWithRatios(argc, argv, pairs);
-    modules.stopAll();
     return result;
 }

@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "foundation/modules.h"
 
 namespace zt::bench {
 
@@ -39,6 +42,18 @@ public:
 private:
     std::vector<Pair> pairs_;
     std::map<std::string, double> times_;
+};
+
+// Starts the listed modules, in order, for the life of the benchmark program; stops them at the end.
+class StartedModules {
+public:
+    StartedModules(std::initializer_list<const ModuleList& (*)()> lists) {
+        for (auto list : lists) ModuleRegistry::global().add(list());
+        ModuleRegistry::global().startAll();
+    }
+    ~StartedModules() { ModuleRegistry::global().stopAll(); }
+    StartedModules(const StartedModules&) = delete;
+    StartedModules& operator=(const StartedModules&) = delete;
 };
 
 // Runs the registered benchmarks with a RatioReporter for the pairs.

@@ -78,9 +78,7 @@ BENCHMARK(ourWriter)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::bench::StartedModules modules{zt::foundationModules};
     int status = zt::bench::runWithRatios(argc, argv, {{"ourReader", "inihReader", "settings reading"}});
-    zt::ModuleRegistry::global().stopAll();
     return status;
 }
