@@ -3,10 +3,10 @@
 #include <cstring>
 #include <exception>
 
-#include "foundation/logging.h"
-#include "foundation/modules.h"
+#include "foundation/logging/logging.h"
+#include "foundation/core/modules.h"
 #include "foundation/version.h"
-#include "platform/application.h"
+#include "platform/loop/application.h"
 #include "platform/modules.h"
 
 namespace {

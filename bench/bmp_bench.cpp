@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "bench/ratio_reporter.h"
-#include "foundation/modules.h"
-#include "foundation/stream.h"
-#include "imaging/bmp_decoder.h"
+#include "foundation/core/modules.h"
+#include "foundation/streams/stream.h"
+#include "imaging/bmp/bmp_decoder.h"
 #include "imaging/modules.h"
 
 namespace {

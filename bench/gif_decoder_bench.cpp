@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "foundation/modules.h"
-#include "foundation/stream.h"
-#include "imaging/gif_decoder.h"
+#include "foundation/core/modules.h"
+#include "foundation/streams/stream.h"
+#include "imaging/gif/gif_decoder.h"
 #include "imaging/modules.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/modules.h"
-#include "imaging/resample.h"
-#include "imaging/row_image.h"
+#include "imaging/operations/resample.h"
+#include "imaging/pictures/row_image.h"
 
 namespace {
 

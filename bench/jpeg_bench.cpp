@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "foundation/stream.h"
-#include "imaging/jpeg_loader.h"
+#include "foundation/streams/stream.h"
+#include "imaging/jpeg/jpeg_loader.h"
 #include "imaging/modules.h"
-#include "imaging/row_image.h"
+#include "imaging/pictures/row_image.h"
 
 // After our headers: libjpeg defines TRUE and FALSE as macros.
 #include <cstddef>

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "foundation/stream.h"
+#include "foundation/streams/stream.h"
 #include "imaging/modules.h"
-#include "imaging/png_chunks.h"
-#include "imaging/png_picture.h"
-#include "imaging/row_image.h"
+#include "imaging/png/png_chunks.h"
+#include "imaging/png/png_picture.h"
+#include "imaging/pictures/row_image.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/modules.h"
+#include "foundation/core/modules.h"
 
 namespace zt::bench {
 

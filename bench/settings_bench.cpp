@@ -7,11 +7,11 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "foundation/modules.h"
-#include "foundation/ref.h"
-#include "foundation/settings_text.h"
-#include "foundation/settings_tree.h"
-#include "foundation/stream.h"
+#include "foundation/core/modules.h"
+#include "foundation/core/ref.h"
+#include "foundation/settings/settings_text.h"
+#include "foundation/settings/settings_tree.h"
+#include "foundation/streams/stream.h"
 
 namespace {
 

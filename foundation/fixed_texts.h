@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/byte_set.h"
+#include "foundation/containers/byte_set.h"
 
 namespace zt::texts {
 

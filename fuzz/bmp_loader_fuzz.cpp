@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/stream.h"
+#include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "imaging/bmp_decoder.h"
-#include "imaging/bmp_loader.h"
+#include "imaging/bmp/bmp_decoder.h"
+#include "imaging/bmp/bmp_loader.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/stream.h"
+#include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "imaging/container_loader.h"
+#include "imaging/container/container_loader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zt::fuzz::startImagingModules();

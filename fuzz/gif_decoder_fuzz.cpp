@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
-#include "foundation/assert.h"
-#include "foundation/errors.h"
-#include "foundation/stream.h"
+#include "foundation/core/assert.h"
+#include "foundation/core/errors.h"
+#include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "imaging/gif_decoder.h"
+#include "imaging/gif/gif_decoder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "foundation/stream.h"
+#include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/jpeg/jpeg_loader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zt::fuzz::startImagingModules();

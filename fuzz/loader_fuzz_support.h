@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/modules.h"
-#include "foundation/stream.h"
+#include "foundation/core/modules.h"
+#include "foundation/streams/stream.h"
 #include "imaging/modules.h"
 
 namespace zt::fuzz {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/stream.h"
+#include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "imaging/png_loader.h"
+#include "imaging/png/png_loader.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/modules.h"
-#include "foundation/text_hash.h"
-#include "foundation/utf16.h"
+#include "foundation/core/modules.h"
+#include "foundation/text/text_hash.h"
+#include "foundation/text/utf16.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zt::ModuleRegistry::global().add(zt::foundationModules());

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/modules.h"
+#include "foundation/core/modules.h"
 
 namespace zt {
 

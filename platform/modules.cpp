@@ -1,10 +1,10 @@
 #include "platform/modules.h"
 
-#include "platform/application.h"
-#include "platform/notification_hub.h"
-#include "platform/platform_api.h"
-#include "platform/session_lock.h"
-#include "platform/timers.h"
+#include "platform/loop/application.h"
+#include "platform/system/notification_hub.h"
+#include "platform/system/platform_api.h"
+#include "platform/loop/session_lock.h"
+#include "platform/loop/timers.h"
 
 namespace zt {
 

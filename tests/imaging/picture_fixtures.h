@@ -2,10 +2,10 @@
 // Small pictures for the imaging tests, built from bytes given row by row.
 #include <cstring>
 
-#include "foundation/assert.h"
-#include "foundation/types.h"
-#include "imaging/bitmap.h"
-#include "imaging/row_image.h"
+#include "foundation/core/assert.h"
+#include "foundation/core/types.h"
+#include "imaging/pictures/bitmap.h"
+#include "imaging/pictures/row_image.h"
 
 namespace zt::test {
 

@@ -2,7 +2,7 @@
 // A decoded source over a picture given in advance, counting the decoder's calls.
 #include <atomic>
 
-#include "imaging/image_source.h"
+#include "imaging/loading/image_source.h"
 
 namespace zt::test {
 

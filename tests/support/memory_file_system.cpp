@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/paths.h"
+#include "foundation/files/paths.h"
 #include "host/kernel/errors.h"
 
 namespace zt::test {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/file_system.h"
+#include "foundation/files/file_system.h"
 
 namespace zt::test {
 

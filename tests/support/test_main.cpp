@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/assert.h"
-#include "foundation/ref_counted_object.h"
+#include "foundation/core/assert.h"
+#include "foundation/core/ref_counted_object.h"
 
 namespace zt::test {
 

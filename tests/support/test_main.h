@@ -4,8 +4,8 @@
 // EXPECT_THROW.
 #include <initializer_list>
 
-#include "foundation/assert.h"
-#include "foundation/modules.h"
+#include "foundation/core/assert.h"
+#include "foundation/core/modules.h"
 
 namespace zt::test {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
+#include "foundation/core/errors.h"
 
 namespace host {
 namespace {

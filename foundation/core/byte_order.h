@@ -1,0 +1,16 @@
+#pragma once
+// Unaligned values in byte buffers: little-endian unless the name says otherwise.
+#include <cstdint>
+
+namespace zt {
+
+int32_t readInt32At(const uint8_t* bytes, int32_t offset);
+int64_t readInt64At(const uint8_t* bytes, int32_t offset);
+float readFloatAt(const uint8_t* bytes, int32_t offset);
+void writeInt32At(int32_t value, uint8_t* bytes, int32_t offset);
+void writeFloatAt(float value, uint8_t* bytes, int32_t offset);
+// Byte 0 is the most significant.
+int32_t readBigEndianInt32At(const uint8_t* bytes, int32_t offset);
+bool bytesEqual(const void* a, const void* b, int32_t length);
+
+} // namespace zt

@@ -1,0 +1,270 @@
+#include "foundation/core/ref_counted_object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
+#include "foundation/core/assert.h"
+#include "foundation/fixed_texts.h"
+#include "foundation/logging/logging.h"
+#include "foundation/text/utf16.h"
+
+namespace zt {
+
+bool leakReportDisabled = false;
+std::string leakReportFolder;
+const char* const leakReportFileName = texts::leaks::fileName;
+
+namespace {
+
+struct LiveObjectList {
+    std::mutex lock;
+    RefCountedObject* oldest = nullptr;
+    RefCountedObject* newest = nullptr;
+};
+
+LiveObjectList& liveObjects() {
+    static LiveObjectList list;
+    return list;
+}
+
+// operator new records the size here so that the constructor running right after it can keep it.
+thread_local void* pendingInstance = nullptr;
+thread_local std::size_t pendingSize = 0;
+
+constexpr std::size_t leakTableSize = 128;
+
+int32_t unknownQueryInterface(UnknownInterface* self, const Guid& iid, void** out) {
+    return RefCountedObject::fromUnknownInterface(self)->queryInterface(iid, out);
+}
+uint32_t unknownAddRef(UnknownInterface* self) {
+    return static_cast<uint32_t>(RefCountedObject::fromUnknownInterface(self)->addRef());
+}
+uint32_t unknownRelease(UnknownInterface* self) {
+    return static_cast<uint32_t>(RefCountedObject::fromUnknownInterface(self)->release());
+}
+constexpr UnknownInterface::Table unknownTable{unknownQueryInterface, unknownAddRef, unknownRelease};
+
+} // namespace
+
+std::string stateFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/zoetrope";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/zoetrope";
+    return ".";
+}
+
+void* RefCountedObject::operator new(std::size_t size) {
+    void* memory = ::operator new(size);
+    std::memset(memory, 0, size);
+    pendingInstance = memory;
+    pendingSize = size;
+    return memory;
+}
+
+void RefCountedObject::operator delete(void* memory, std::size_t size) {
+#ifndef NDEBUG
+    // A stale pointer used after the last free then reads an unmistakable pattern.
+    std::memset(memory, 0xDD, size);
+#endif
+    ::operator delete(memory, size);
+}
+
+RefCountedObject::RefCountedObject() {
+    unknown_.table = &unknownTable;
+    unknown_.owner = this;
+    if (pendingInstance == static_cast<void*>(this)) {
+        instanceSize_ = pendingSize;
+        pendingInstance = nullptr;
+    }
+    trackLiveObject(this);
+    flags_ |= flagConstructed;
+}
+
+RefCountedObject::~RefCountedObject() {
+    untrackLiveObject(this);
+}
+
+void RefCountedObject::teardown() {
+    flags_ |= flagTeardownReached;
+}
+
+int32_t RefCountedObject::addRef(RefCountedObject* object) {
+    if (!object) return 0;
+    return object->count_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int32_t RefCountedObject::release() {
+    int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0) {
+        // Give the last reference back so that free() sees it go.
+        count_.store(1, std::memory_order_relaxed);
+        free();
+    }
+    return n;
+}
+
+void RefCountedObject::free() {
+    int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n > 0) return;
+    if (n < 0) {
+        ZT_ASSERT(!(flags_ & flagAdopted), "object of class " + className() + " freed more often than referenced");
+        return;
+    }
+    try {
+        teardown();
+    } catch (...) {
+        std::string name = className();
+        delete this;
+        ZT_FAIL("exception escaped the teardown of class " + name);
+    }
+    const char* problem = nullptr;
+    if (!(flags_ & flagConstructed))
+        problem = "was never constructed";
+    else if (!(flags_ & flagTeardownReached))
+        problem = "has a teardown that does not reach the base";
+    if (problem) {
+        std::string name = className();
+        delete this;
+        ZT_FAIL("object of class " + name + " " + problem);
+    }
+    delete this;
+}
+
+void RefCountedObject::markAdopted() {
+    ZT_ASSERT(count_.load(std::memory_order_relaxed) > 0, "container adopts a dead object of class " + className());
+    flags_ |= flagAdopted;
+}
+
+std::string RefCountedObject::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    auto colon = name.rfind("::", name.find('<'));
+    if (colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+int32_t RefCountedObject::queryInterface(const Guid& iid, void** out) {
+    if (iid == iidUnknown) {
+        addRef();
+        *out = &unknown_;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+RefCountedObject* RefCountedObject::fromUnknownInterface(UnknownInterface* unknown) {
+    return unknown->owner;
+}
+
+RefCountedObject* RefCountedObject::oldestLiveObject() {
+    std::lock_guard guard(liveObjects().lock);
+    return liveObjects().oldest;
+}
+
+RefCountedObject* RefCountedObject::newestLiveObject() {
+    std::lock_guard guard(liveObjects().lock);
+    return liveObjects().newest;
+}
+
+void trackLiveObject(RefCountedObject* object) {
+    auto& list = liveObjects();
+    std::lock_guard guard(list.lock);
+    if (list.newest) {
+        object->older_ = list.newest;
+        list.newest->newer_ = object;
+    } else {
+        ZT_ASSERT(!list.oldest, "live-object list is inconsistent");
+        list.oldest = object;
+        object->older_ = nullptr;
+    }
+    list.newest = object;
+    object->newer_ = nullptr;
+}
+
+void untrackLiveObject(RefCountedObject* object) {
+    auto& list = liveObjects();
+    std::lock_guard guard(list.lock);
+    if (list.oldest == object) {
+        list.oldest = object->newer_;
+    } else {
+        ZT_ASSERT(object->older_, "live-object list broken at an object of class " + object->className());
+        object->older_->newer_ = object->newer_;
+    }
+    if (list.newest == object) {
+        list.newest = object->older_;
+    } else {
+        ZT_ASSERT(object->newer_, "live-object list broken at an object of class " + object->className());
+        object->newer_->older_ = object->older_;
+    }
+    object->older_ = object->newer_ = nullptr;
+    ZT_ASSERT((list.oldest == nullptr) == (list.newest == nullptr), "live-object list is inconsistent");
+}
+
+std::string reportLeakedObjects() {
+    struct Entry {
+        std::string name;
+        int32_t count;
+        std::size_t size;
+    };
+    std::vector<Entry> table;
+    table.reserve(leakTableSize);
+    bool overflow = false;
+    // Runs at exit when no other thread is left, so the walk takes no lock.
+    for (RefCountedObject* o = liveObjects().oldest; o; o = o->newerObject()) {
+        std::string name = o->className();
+        bool found = false;
+        for (auto& e : table)
+            if (e.name == name) {
+                ++e.count;
+                found = true;
+                break;
+            }
+        if (found) continue;
+        if (table.size() < leakTableSize)
+            table.push_back({std::move(name), 1, o->instanceSize()});
+        else
+            overflow = true;
+    }
+    std::string text;
+    for (auto e = table.rbegin(); e != table.rend(); ++e) {
+        int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(e->count) * static_cast<uint32_t>(e->size));
+        text += e->name + texts::leaks::lineMiddle + std::to_string(e->count) + texts::leaks::lineCountEnd +
+                std::to_string(bytes) + texts::leaks::lineEnd;
+    }
+    if (overflow) text += texts::leaks::overflow;
+    if (!text.empty()) writeLeakReportFile(text);
+    return text;
+}
+
+bool writeLeakReportFile(const std::string& text) {
+    std::string folder = leakReportFolder.empty() ? stateFolder() : leakReportFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = folder + "/" + leakReportFileName;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file << texts::leaks::header << text;
+    file.close();
+    if (file.fail()) return false;
+    logText(texts::leaks::written + utf8ToUtf16(path));
+    return true;
+}
+
+void startObjectModule() {}
+
+void stopObjectModule() {
+    if (!leakReportDisabled) reportLeakedObjects();
+}
+
+} // namespace zt

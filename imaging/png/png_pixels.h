@@ -1,0 +1,37 @@
+#pragma once
+// PNG image data: inflating across IDAT chunks, the filters, Adam7 and the stored layout, and
+// the reverse for writing.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/png/png_chunks.h"
+
+namespace zt {
+
+struct Adam7Pass {
+    uint32_t rowStart, columnStart, rowStep, columnStep;
+};
+extern const Adam7Pass adam7Passes[7];
+
+// Bytes of a scanline of n pixels without its filter byte.
+std::size_t pngRowBytes(uint8_t colorType, uint8_t depth, uint32_t pixels);
+// Bytes of one complete pixel, the distance the filters look back (at least 1).
+int pngFilterOffset(uint8_t colorType, uint8_t depth);
+// Pixels of an Adam7 pass row for a picture of that width.
+uint32_t adam7PassWidth(const Adam7Pass& pass, uint32_t width);
+
+// Undoes the filter in place; row and previous hold count bytes after the filter byte.
+// An unknown filter type leaves the row as it is.
+void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t count, int offset);
+// Fills candidates[t] (count bytes each) for every enabled filter type t but None, copies raw
+// into previous, and answers the filter type to write; candidates[0] is not used.
+uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, uint8_t* const candidates[5],
+                        std::size_t count, int offset);
+
+// Decodes the image data that starts in an IDAT chunk of size bytes whose data the stream
+// stands at, following into the IDAT chunks right after it.
+void decodePngImageData(PngImage& image, Stream& stream, uint32_t size);
+// Encodes the header's stored rows as one or more IDAT chunks.
+void encodePngImageData(PngImage& image, Stream& stream);
+
+} // namespace zt

@@ -1,0 +1,258 @@
+#include "imaging/png/png_pixels.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "imaging/png/png_errors.h"
+#include "tests/imaging/png/png_test_files.h"
+
+namespace zt {
+namespace {
+
+using test::makePngPicture;
+using test::pngFile;
+using test::PngFileBuilder;
+using test::PngPicture;
+using test::pngSample;
+
+struct Format {
+    uint8_t colorType;
+    uint8_t depth;
+};
+
+const Format allFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                             {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+
+std::unique_ptr<PngImage> load(const Bytes& file) {
+    return test::loadPng(file);
+}
+
+// The stored form of pixel (x, y) as the layout table gives it: packed or 8-bit levels and
+// indices, blue-green-red high bytes, and the alpha plane.
+void expectStoredPixel(const PngImage& image, const PngPicture& p, uint32_t x, uint32_t y) {
+    const uint8_t* row = image.scanline(y);
+    const int shift = p.depth == 16 ? 8 : 0;
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+    switch (p.colorType) {
+    case 0:
+    case 3:
+        if (p.depth < 8) {
+            const std::size_t bit = std::size_t(x) * p.depth;
+            ASSERT_EQ((row[bit / 8] >> (8 - p.depth - bit % 8)) & ((1 << p.depth) - 1), pngSample(p, x, y, 0));
+        } else {
+            ASSERT_EQ(row[x], pngSample(p, x, y, 0) >> shift);
+        }
+        break;
+    case 4:
+        ASSERT_EQ(row[x], pngSample(p, x, y, 0) >> shift);
+        ASSERT_EQ(image.alphaScanline(y)[x], pngSample(p, x, y, 1) >> shift);
+        break;
+    default:
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(row[x * 3 + 2 - c], pngSample(p, x, y, c) >> shift);
+        if (p.colorType == 6) {
+            ASSERT_EQ(image.alphaScanline(y)[x], pngSample(p, x, y, 3) >> shift);
+        }
+    }
+}
+
+void expectStoredPicture(const PngImage& image, const PngPicture& p) {
+    ASSERT_EQ(image.width(), p.width);
+    ASSERT_EQ(image.height(), p.height);
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) ASSERT_NO_FATAL_FAILURE(expectStoredPixel(image, p, x, y));
+}
+
+Bytes paletteOf(int entries) {
+    Bytes data;
+    for (int i = 0; i < entries; ++i) data.insert(data.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+    return data;
+}
+
+Bytes fileWithPalette(const PngPicture& p, bool interlaced = false, int filter = -1, std::size_t split = 0) {
+    PngFileBuilder b;
+    b.header(p.width, p.height, p.depth, p.colorType, interlaced ? 1 : 0);
+    if (p.colorType == 3) b.chunk("PLTE", paletteOf(256));
+    return b.imageData(p, interlaced, filter, split).end().bytes();
+}
+
+TEST(PngImageData, EveryColourTypeAndDepthDecodesIntoTheStoredLayout) {
+    for (const Format& f : allFormats) {
+        SCOPED_TRACE(testing::Message() << "colour type " << int(f.colorType) << " depth " << int(f.depth));
+        const PngPicture p = makePngPicture(13, 7, f.colorType, f.depth);
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(interlaced ? "Adam7" : "progressive");
+            auto image = load(fileWithPalette(p, interlaced));
+            ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
+        }
+    }
+}
+
+TEST(PngImageData, SmallAdam7PicturesWithEmptyPassesDecode) {
+    for (uint32_t size : {1u, 2u, 3u, 5u}) {
+        const PngPicture p = makePngPicture(size, size, 6, 8);
+        auto image = load(pngFile(p, true));
+        ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
+    }
+}
+
+TEST(PngImageData, ManySmallIdatChunksDecodeLikeOne) {
+    const PngPicture p = makePngPicture(40, 30, 2, 8);
+    for (std::size_t split : {1u, 7u, 100u}) {
+        auto image = load(pngFile(p, false, 4, split));
+        ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
+    }
+}
+
+TEST(PngImageData, EachFilterTypeDecodes) {
+    const PngPicture p = makePngPicture(9, 6, 6, 16);
+    for (int filter = 0; filter <= 4; ++filter) {
+        SCOPED_TRACE(filter);
+        auto image = load(pngFile(p, false, filter));
+        ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
+    }
+}
+
+TEST(PngImageData, UnknownFilterTypeLeavesTheRowAsStored) {
+    uint8_t row[] = {10, 20, 30, 40};
+    const uint8_t previous[] = {1, 2, 3, 4};
+    unfilterPngRow(7, row, previous, 4, 1);
+    EXPECT_EQ((std::vector<uint8_t>(row, row + 4)), (std::vector<uint8_t>{10, 20, 30, 40}));
+}
+
+TEST(PngImageData, PaethPredictorBreaksTiesTowardsLeftThenUp) {
+    struct Case {
+        uint8_t left, up, upperLeft, expected;
+    } cases[] = {
+        {10, 10, 0, 10},    // left and up tie: left
+        {0, 30, 10, 30},    // up and upper-left tie: up
+        {10, 20, 15, 15},   // upper-left is nearest
+        {100, 50, 200, 50}, // up is nearest
+        {20, 10, 10, 20},   // left is exact
+    };
+    for (const Case& c : cases) {
+        // Offset 1: byte 0 becomes left (it adds the byte above it), byte 1 gets the predictor.
+        uint8_t row[2] = {uint8_t(c.left - c.upperLeft), 0};
+        const uint8_t previous[2] = {c.upperLeft, c.up};
+        unfilterPngRow(4, row, previous, 2, 1);
+        EXPECT_EQ(row[0], c.left);
+        EXPECT_EQ(row[1], c.expected) << int(c.left) << " " << int(c.up) << " " << int(c.upperLeft);
+    }
+}
+
+TEST(PngImageData, SixteenBitRgbStoresTheHighBytes) {
+    PngPicture p{1, 1, 16, 2, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}};
+    auto image = load(pngFile(p));
+    const uint8_t* row = image->scanline(0);
+    EXPECT_EQ(row[0], 0x9A);
+    EXPECT_EQ(row[1], 0x56);
+    EXPECT_EQ(row[2], 0x12);
+}
+
+TEST(PngImageData, DataEndingEarlyKeepsTheRowsNotReachedZeroed) {
+    // A complete zlib stream holding only the first of four rows.
+    PngPicture full = makePngPicture(4, 4, 0, 8);
+    PngPicture firstRow = full;
+    firstRow.rows.resize(1);
+    PngFileBuilder b;
+    b.header(4, 4, 8, 0).imageData(firstRow, false, 0).end();
+    auto image = load(b.bytes());
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(image->scanline(0)[x], pngSample(full, x, 0, 0));
+    for (uint32_t y = 1; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(image->scanline(y)[x], 0);
+}
+
+TEST(PngImageData, DamagedImageDataFails) {
+    const PngPicture p = makePngPicture(8, 8, 2, 8);
+    Bytes garbage(40, 0xFF);
+    EXPECT_THROW(load(PngFileBuilder().header(8, 8, 8, 2).chunk("IDAT", garbage).end().bytes()), PngInflateError);
+    // The image data stops at a chunk that is not IDAT while rows are still wanted.
+    const Bytes packed = test::zlibCompress(Bytes(8 * 25, 0));
+    const Bytes half(packed.begin(), packed.begin() + packed.size() / 2);
+    EXPECT_THROW(load(PngFileBuilder().header(8, 8, 8, 2).chunk("IDAT", half).end().bytes()), PngMissingImageData);
+}
+
+// Writes the image's chunks after a signature, as a whole file.
+Bytes saveChunks(PngImage& image) {
+    auto stream = test::memoryStream({137, 80, 78, 71, 13, 10, 26, 10});
+    stream->seek(8);
+    for (auto& chunk : image.chunks) chunk->saveToStream(*stream);
+    return test::streamBytes(*stream);
+}
+
+struct ChunkView {
+    std::string type;
+    Bytes data;
+};
+
+std::vector<ChunkView> chunksOf(const Bytes& file) {
+    std::vector<ChunkView> out;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        out.push_back({std::string(file.begin() + at + 4, file.begin() + at + 8),
+                       Bytes(file.begin() + at + 8, file.begin() + at + 8 + length)});
+        at += 12 + length;
+    }
+    return out;
+}
+
+TEST(PngImageData, EncodingRoundTripsEveryFormatWithEveryFilterChoice) {
+    for (const Format& f : allFormats) {
+        SCOPED_TRACE(testing::Message() << "colour type " << int(f.colorType) << " depth " << int(f.depth));
+        const PngPicture p = makePngPicture(11, 6, f.colorType, f.depth);
+        for (bool interlaced : {false, true}) {
+            auto original = load(fileWithPalette(p, interlaced));
+            original->filters = 0x1F;
+            auto copy = load(saveChunks(*original));
+            const std::size_t bytes = std::size_t(original->header().bytesPerRow) * p.height;
+            ASSERT_EQ(Bytes(original->header().imageData, original->header().imageData + bytes),
+                      Bytes(copy->header().imageData, copy->header().imageData + bytes));
+            ASSERT_EQ(original->header().imageAlpha, copy->header().imageAlpha);
+            ASSERT_EQ(copy->header().bitDepth, f.depth);
+        }
+    }
+}
+
+TEST(PngImageData, DefaultSettingsWriteEveryRowWithTheSubFilter) {
+    auto image = load(pngFile(makePngPicture(4, 4, 2, 8)));
+    const auto chunks = chunksOf(saveChunks(*image));
+    int idat = 0;
+    for (const auto& c : chunks)
+        if (c.type == "IDAT") {
+            ++idat;
+            uLongf length = 4 * 13;
+            Bytes raw(length);
+            ASSERT_EQ(uncompress(raw.data(), &length, c.data.data(), uLong(c.data.size())), Z_OK);
+            ASSERT_EQ(length, 4u * 13);
+            for (int y = 0; y < 4; ++y) EXPECT_EQ(raw[y * 13], 1);
+        }
+    EXPECT_EQ(idat, 1);
+}
+
+TEST(PngImageData, WriterSplitsImageDataAtMaxIdatSize) {
+    auto image = load(pngFile(makePngPicture(200, 100, 6, 8)));
+    image->maxIdatSize = 100;
+    image->compressionLevel = 0;
+    std::vector<std::size_t> sizes;
+    for (const auto& c : chunksOf(saveChunks(*image)))
+        if (c.type == "IDAT") sizes.push_back(c.data.size());
+    ASSERT_GT(sizes.size(), 2u);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 100u);
+    EXPECT_GT(sizes.back(), 0u);
+    EXPECT_LE(sizes.back(), 100u);
+}
+
+TEST(PngImageData, FilterChoiceScoresRepeatedBytes) {
+    // Sub turns a ramp into a run of equal bytes; Up leaves it a ramp (previous row zero).
+    const uint8_t raw[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t previous[8] = {};
+    uint8_t sub[8], up[8];
+    uint8_t* candidates[5] = {nullptr, sub, up, nullptr, nullptr};
+    EXPECT_EQ(choosePngFilter(pngFilterSub | pngFilterUp, raw, previous, candidates, 8, 1), 1);
+    EXPECT_EQ(Bytes(previous, previous + 8), Bytes(raw, raw + 8));
+    EXPECT_EQ(choosePngFilter(pngFilterUp, raw, previous, candidates, 8, 1), 2);
+    EXPECT_EQ(choosePngFilter(pngFilterNone, raw, previous, candidates, 8, 1), 0);
+    EXPECT_EQ(choosePngFilter(0, raw, previous, candidates, 8, 1), 0);
+}
+
+} // namespace
+} // namespace zt
