@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "foundation/logging/logging.h"
 #include "foundation/core/modules.h"
+#include "foundation/logging/logging.h"
 #include "foundation/version.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"

@@ -10,9 +10,9 @@
 #include "bench/ratio_reporter.h"
 #include "foundation/streams/stream.h"
 #include "imaging/modules.h"
+#include "imaging/pictures/row_image.h"
 #include "imaging/png/png_chunks.h"
 #include "imaging/png/png_picture.h"
-#include "imaging/pictures/row_image.h"
 
 namespace {
 

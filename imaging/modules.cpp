@@ -1,21 +1,21 @@
 #include "imaging/modules.h"
 
-#include "imaging/pictures/bitmap.h"
 #include "imaging/bmp/bmp_loader.h"
 #include "imaging/color/color_management.h"
 #include "imaging/color/color_profile.h"
-#include "imaging/operations/composite.h"
 #include "imaging/container/container_loader.h"
-#include "imaging/pictures/dib_section.h"
 #include "imaging/gif/gif_loader.h"
-#include "imaging/loading/image_loader.h"
 #include "imaging/jpeg/jpeg_loader.h"
-#include "imaging/pictures/pixel_format.h"
-#include "imaging/png/png_chunks.h"
-#include "imaging/png/png_loader.h"
+#include "imaging/loading/image_loader.h"
+#include "imaging/operations/composite.h"
 #include "imaging/operations/resample.h"
 #include "imaging/operations/rotation.h"
+#include "imaging/pictures/bitmap.h"
+#include "imaging/pictures/dib_section.h"
+#include "imaging/pictures/pixel_format.h"
 #include "imaging/pictures/row_image.h"
+#include "imaging/png/png_chunks.h"
+#include "imaging/png/png_loader.h"
 
 namespace zt {
 

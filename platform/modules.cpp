@@ -1,10 +1,10 @@
 #include "platform/modules.h"
 
 #include "platform/loop/application.h"
-#include "platform/system/notification_hub.h"
-#include "platform/system/platform_api.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
+#include "platform/system/notification_hub.h"
+#include "platform/system/platform_api.h"
 
 namespace zt {
 

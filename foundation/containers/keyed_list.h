@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "foundation/containers/object_list.h"
-#include "foundation/core/ref_counted_object.h"
 #include "foundation/containers/sorting.h"
+#include "foundation/core/ref_counted_object.h"
 #include "foundation/core/types.h"
 
 namespace zt {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/core/ref_counted_object.h"
 #include "foundation/containers/sorting.h"
+#include "foundation/core/ref_counted_object.h"
 
 namespace zt {
 

@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "foundation/containers/bits.h"
-#include "foundation/threads/clock.h"
-#include "foundation/files/file_system.h"
-#include "foundation/logging/logging.h"
-#include "foundation/streams/open_hooks.h"
 #include "foundation/core/process_services.h"
 #include "foundation/core/random.h"
 #include "foundation/core/ref_counted_object.h"
+#include "foundation/files/file_system.h"
+#include "foundation/logging/logging.h"
+#include "foundation/streams/open_hooks.h"
 #include "foundation/streams/stream.h"
-#include "foundation/threads/thread.h"
 #include "foundation/text/utf16.h"
+#include "foundation/threads/clock.h"
+#include "foundation/threads/thread.h"
 #include "foundation/threads/worker_object.h"
 
 namespace zt {

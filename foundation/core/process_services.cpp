@@ -1,8 +1,8 @@
 #include "foundation/core/process_services.h"
 
 #include "foundation/files/file_system.h"
-#include "foundation/fixed_texts.h"
 #include "foundation/files/paths.h"
+#include "foundation/fixed_texts.h"
 #include "foundation/text/text_hash.h"
 #include "host/kernel/file_names.h"
 #include "host/kernel/instance_lock.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/core/errors.h"
-#include "foundation/fixed_texts.h"
 #include "foundation/files/paths.h"
+#include "foundation/fixed_texts.h"
 #include "foundation/text/utf16.h"
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"

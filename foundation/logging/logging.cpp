@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "foundation/streams/file_stream.h"
 #include "foundation/files/file_system.h"
-#include "foundation/fixed_texts.h"
-#include "foundation/text/numbers.h"
 #include "foundation/files/paths.h"
+#include "foundation/fixed_texts.h"
+#include "foundation/streams/file_stream.h"
+#include "foundation/text/numbers.h"
 #include "foundation/text/utf16.h"
 #include "host/kernel/debug_output.h"
 #include "host/kernel/thread.h"

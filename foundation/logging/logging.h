@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "foundation/threads/clock.h"
 #include "foundation/core/ref_counted_object.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/clock.h"
+#include "foundation/threads/sync.h"
 
 namespace zt {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "foundation/core/assert.h"
+#include "foundation/core/ref.h"
 #include "foundation/files/file_system.h"
 #include "foundation/fixed_texts.h"
-#include "foundation/core/ref.h"
 #include "foundation/settings/settings_tree.h"
+#include "foundation/settings/utf8_writer.h"
 #include "foundation/streams/stream.h"
 #include "foundation/text/utf16.h"
-#include "foundation/settings/utf8_writer.h"
 
 namespace zt {
 

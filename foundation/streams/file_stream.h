@@ -2,8 +2,8 @@
 // A stream over an open file handle of the replaceable file system (foundation/file_system.h).
 // Failures of the operations on an open stream arrive as the stream error of the operation,
 // carrying the system's message; opening and closing raise the file errors themselves.
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt {
 

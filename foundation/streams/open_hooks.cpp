@@ -1,7 +1,7 @@
 #include "foundation/streams/open_hooks.h"
 
-#include "foundation/streams/file_stream.h"
 #include "foundation/fixed_texts.h"
+#include "foundation/streams/file_stream.h"
 #include "foundation/streams/resource_stream.h"
 #include "foundation/text/utf16.h"
 #include "host/kernel/resources.h"

@@ -2,8 +2,8 @@
 // The openers the file-stream module installs into openReadStreamHook and openWriteStreamHook
 // (foundation/stream.h): every named input of the program is opened here, as a file or, behind
 // the resource prefix, as an embedded resource.
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt {
 

@@ -2,8 +2,8 @@
 // Resources embedded in the program, read as in-memory streams.
 #include <cstdint>
 
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "foundation/core/ref.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/sync.h"
 
 namespace zt {
 

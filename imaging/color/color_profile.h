@@ -8,8 +8,8 @@
 
 #include "drawing/color.h"
 #include "foundation/core/ref.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/sync.h"
 #include "imaging/pictures/image.h"
 #include "imaging/pictures/row_image.h"
 

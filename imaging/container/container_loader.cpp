@@ -3,10 +3,10 @@
 #include <cstring>
 #include <exception>
 
-#include "foundation/streams/compression_stream.h"
 #include "foundation/files/paths.h"
-#include "foundation/text/utf16.h"
+#include "foundation/streams/compression_stream.h"
 #include "foundation/streams/wrapper_streams.h"
+#include "foundation/text/utf16.h"
 #include "imaging/bmp/bmp_decoder.h"
 #include "imaging/bmp/bmp_texts.h"
 #include "imaging/loading/image_loader.h"

@@ -7,8 +7,8 @@
 #include "foundation/containers/hash_map.h"
 #include "foundation/core/ref.h"
 #include "foundation/streams/stream.h"
-#include "imaging/pictures/bitmap.h"
 #include "imaging/loading/image_source.h"
+#include "imaging/pictures/bitmap.h"
 
 namespace zt {
 

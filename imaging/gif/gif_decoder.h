@@ -9,10 +9,10 @@
 #include "drawing/geometry.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
-#include "imaging/pictures/bitmap.h"
+#include "foundation/streams/stream.h"
 #include "imaging/gif/gif_lzw.h"
+#include "imaging/pictures/bitmap.h"
 
 namespace zt {
 

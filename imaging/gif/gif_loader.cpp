@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "foundation/containers/object_list.h"
-#include "imaging/loading/bitmap_image_source.h"
 #include "imaging/gif/gif_texts.h"
+#include "imaging/loading/bitmap_image_source.h"
 #include "imaging/pictures/picture_limits.h"
 
 namespace zt {

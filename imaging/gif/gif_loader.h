@@ -8,9 +8,9 @@
 #include "foundation/core/ref_counted_object.h"
 #include "foundation/streams/stream.h"
 #include "foundation/text/utf8_text.h"
-#include "imaging/pictures/bitmap.h"
 #include "imaging/gif/gif_decoder.h"
 #include "imaging/loading/image_loader.h"
+#include "imaging/pictures/bitmap.h"
 
 namespace zt {
 

@@ -7,8 +7,8 @@
 #include "drawing/geometry.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 #include "imaging/pictures/dib_section.h"
 
 namespace zt {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "foundation/core/assert.h"
-#include "imaging/loading/image_loader.h"
 #include "imaging/jpeg/jpeg_profile.h"
 #include "imaging/jpeg/jpeg_texts.h"
+#include "imaging/loading/image_loader.h"
 #include "imaging/pictures/picture_limits.h"
 #include "imaging/pictures/pixel_format.h"
 

@@ -3,8 +3,8 @@
 // demand, the first four directly at 1/1 to 1/8 scale by libjpeg.
 #include "foundation/streams/stream.h"
 #include "imaging/color/color_profile.h"
-#include "imaging/loading/image_source.h"
 #include "imaging/jpeg/jpeg_image.h"
+#include "imaging/loading/image_source.h"
 
 namespace zt {
 

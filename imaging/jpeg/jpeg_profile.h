@@ -1,7 +1,7 @@
 #pragma once
 // The ICC profile a JPEG file embeds in its APP2 segments.
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt {
 

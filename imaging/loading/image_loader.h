@@ -9,8 +9,8 @@
 
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 #include "imaging/loading/image_source.h"
 
 namespace zt {

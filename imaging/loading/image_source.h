@@ -8,8 +8,8 @@
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/sync.h"
 #include "imaging/pictures/image.h"
 #include "imaging/pictures/row_image.h"
 

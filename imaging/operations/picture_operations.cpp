@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/core/assert.h"
-#include "imaging/pictures/image_row_access.h"
 #include "imaging/imaging_constants.h"
+#include "imaging/pictures/image_row_access.h"
 #include "imaging/pictures/row_image.h"
 
 namespace zt {

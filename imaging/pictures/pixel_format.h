@@ -9,8 +9,8 @@
 
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/sync.h"
 
 namespace zt {
 

@@ -12,10 +12,10 @@
 #include "host/winsys/system_services.h"
 #include "host/winsys/windows.h"
 #include "platform/loop/linked_list.h"
-#include "platform/system/platform_api.h"
-#include "platform/platform_texts.h"
-#include "platform/system/show_exception.h"
 #include "platform/loop/timers.h"
+#include "platform/platform_texts.h"
+#include "platform/system/platform_api.h"
+#include "platform/system/show_exception.h"
 
 namespace zt {
 

@@ -8,8 +8,8 @@
 
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
-#include "foundation/threads/sync.h"
 #include "foundation/core/types.h"
+#include "foundation/threads/sync.h"
 #include "host/winsys/types.h"
 #include "platform/loop/call_queue.h"
 #include "platform/system/notification_hub.h"

@@ -7,8 +7,8 @@
 #include "host/winsys/libraries.h"
 #include "host/winsys/system_services.h"
 #include "platform/loop/application.h"
-#include "platform/system/notification_hub.h"
 #include "platform/platform_texts.h"
+#include "platform/system/notification_hub.h"
 
 namespace zt {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/core/errors.h"
-#include "foundation/files/file_system.h"
 #include "foundation/core/ref.h"
+#include "foundation/files/file_system.h"
 #include "foundation/streams/stream.h"
 #include "host/kernel/errors.h"
 #include "host/kernel/thread.h"

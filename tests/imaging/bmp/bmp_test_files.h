@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt::test {
 

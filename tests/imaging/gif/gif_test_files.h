@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drawing/color.h"
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 
 namespace zt::test {
 

@@ -6,8 +6,8 @@
 
 #include "foundation/text/utf16.h"
 #include "imaging/loading/image_loader.h"
-#include "imaging/png/png_picture.h"
 #include "imaging/pictures/row_image.h"
+#include "imaging/png/png_picture.h"
 #include "tests/imaging/png/png_test_files.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/png/png_errors.h"
 #include "imaging/pictures/row_image.h"
+#include "imaging/png/png_errors.h"
 #include "tests/imaging/png/png_test_files.h"
 #include "tests/support/test_main.h"
 

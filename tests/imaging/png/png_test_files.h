@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/streams/stream.h"
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 #include "imaging/png/png_chunks.h"
 
 namespace zt::test {

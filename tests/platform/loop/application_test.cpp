@@ -14,9 +14,9 @@
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
 #include "host/winsys/windows.h"
-#include "platform/system/platform_api.h"
-#include "platform/platform_texts.h"
 #include "platform/loop/timers.h"
+#include "platform/platform_texts.h"
+#include "platform/system/platform_api.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
