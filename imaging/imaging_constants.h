@@ -2,7 +2,7 @@
 // The fixed values and texts that imaging chooses for itself, kept together.
 #include <cstdint>
 
-#include "drawing/color.h"
+#include "drawing/drawing_constants.h"
 
 namespace zt::imaging {
 

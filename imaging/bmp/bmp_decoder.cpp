@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "drawing/color.h"
+#include "drawing/drawing_constants.h"
 #include "foundation/core/types.h"
 #include "imaging/pictures/picture_limits.h"
 

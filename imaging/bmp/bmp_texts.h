@@ -2,7 +2,7 @@
 // The fixed texts and values of the BMP loader and of the program's own picture container.
 #include <cstdint>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 
 namespace zt::bmpTexts {
 

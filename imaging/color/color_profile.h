@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/types.h"
 #include "foundation/threads/sync.h"

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/geometry.h"
+#include "drawing/drawing_constants.h"
+#include "drawing/geometry/rectangles.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
 #include "foundation/core/types.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drawing/geometry.h"
+#include "drawing/geometry/rectangles.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
 #include "foundation/core/types.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drawing/drawing_constants.h"
 #include "foundation/core/assert.h"
 #include "imaging/pictures/image_row_access.h"
 

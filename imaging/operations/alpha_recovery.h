@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 #include "imaging/pictures/image.h"
 
 namespace zt {

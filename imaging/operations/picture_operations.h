@@ -2,7 +2,7 @@
 // Small whole-picture operations of the toolkit and the document view.
 #include <cstdint>
 
-#include "drawing/geometry.h"
+#include "drawing/geometry/rectangles.h"
 #include "imaging/pictures/image.h"
 
 namespace zt {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 #include "imaging/pictures/image.h"
 
 namespace zt {

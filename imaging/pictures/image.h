@@ -4,7 +4,7 @@
 // new pictures of a size, format and class are made.
 #include <cstdint>
 
-#include "drawing/geometry.h"
+#include "drawing/geometry/rectangles.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
 #include "imaging/pictures/pixel_format.h"

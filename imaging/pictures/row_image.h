@@ -4,7 +4,7 @@
 // work on these. The views built on it: BorrowedRowImage, ImageRegion and WrappedImage.
 #include <vector>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 #include "imaging/pictures/bitmap.h"
 #include "imaging/pictures/image.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/drawing_constants.h"
 #include "foundation/core/errors.h"
 #include "tests/imaging/bmp/bmp_test_files.h"
 #include "tests/imaging/picture_fixtures.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/color.h"
+#include "drawing/color/color.h"
 #include "foundation/core/types.h"
 #include "foundation/streams/stream.h"
 

@@ -1,0 +1,31 @@
+#include "drawing/geometry/fixed_point.h"
+
+#include <cmath>
+#include <limits>
+
+#include "drawing/drawing_constants.h"
+
+namespace zt {
+
+float fixedToFloat(int32_t fixed) {
+    return static_cast<float>(fixed * (1.0 / 65536));
+}
+
+int32_t floatToFixed(float x) {
+    return roundToInt32(x * fixedPointScale - fixedPointOffset);
+}
+
+FixedVec2 vec2ToFixed(Vec2 v) {
+    return {floatToFixed(v.x), floatToFixed(v.y)};
+}
+
+int32_t roundToInt32(float x) {
+    if (std::isnan(x)) return 0;
+    const float rounded = std::nearbyint(x);
+    // 2^31 is exact as a float; every float below it converts.
+    if (rounded >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (rounded < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(rounded);
+}
+
+} // namespace zt

@@ -1,0 +1,29 @@
+#pragma once
+// 16.16 fixed point: the high 16 bits are the integer part, the low 16 bits the fraction.
+// Picture sampling uses it for positions: the integer part selects a sample and the fraction is
+// the weight of the next one.
+#include <cstdint>
+
+#include "drawing/geometry/vectors.h"
+
+namespace zt {
+
+// Two 16.16 values, x first.
+struct FixedVec2 {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The platform's FIXED record (16-bit fraction, then 16-bit integer part) read as one signed
+// little-endian 32-bit value.
+float fixedToFloat(int32_t fixed);
+// rint(x * scale - offset) in single precision (scale and offset in drawing/drawing_constants.h),
+// so that the integer part never exceeds the position's. Saturates; NaN gives 0.
+int32_t floatToFixed(float x);
+FixedVec2 vec2ToFixed(Vec2 v);
+
+// Rounded to nearest with ties to even, saturated to the int32 range, NaN giving 0: document and
+// skin values reach these conversions, and an out-of-range conversion is undefined in C++.
+int32_t roundToInt32(float x);
+
+} // namespace zt

@@ -1,0 +1,64 @@
+#include "drawing/geometry/rectangles.h"
+
+#include "drawing/drawing_constants.h"
+
+namespace zt {
+
+RectF makeRectF(float left, float top, float right, float bottom) {
+    return {left, top, right, bottom};
+}
+
+RectF makeRectFSized(float x, float y, float width, float height) {
+    return {x, y, x + width, y + height};
+}
+
+RectF rectFFromRect(const Rect& rect) {
+    return {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
+            static_cast<float>(rect.bottom)};
+}
+
+RectF rectFFromSize(int32_t width, int32_t height) {
+    return {sizeRectOrigin.x, sizeRectOrigin.y, static_cast<float>(width), static_cast<float>(height)};
+}
+
+bool offsetRectF(RectF& rect, double dx, double dy) {
+    rect.left = static_cast<float>(rect.left + dx);
+    rect.right = static_cast<float>(rect.right + dx);
+    rect.top = static_cast<float>(rect.top + dy);
+    rect.bottom = static_cast<float>(rect.bottom + dy);
+    return true;
+}
+
+bool intersectRectF(RectF& out, const RectF& a, const RectF& b) {
+    const RectF overlap{b.left > a.left ? b.left : a.left, b.top > a.top ? b.top : a.top,
+                        b.right < a.right ? b.right : a.right, b.bottom < a.bottom ? b.bottom : a.bottom};
+    if (isEmptyRectF(overlap)) {
+        out = emptyRectF;
+        return false;
+    }
+    out = overlap;
+    return true;
+}
+
+bool isEmptyRectF(const RectF& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+bool equalRectF(const RectF& a, const RectF& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+float rectFWidth(const RectF& rect) {
+    return rect.right - rect.left;
+}
+
+float rectFHeight(const RectF& rect) {
+    return rect.bottom - rect.top;
+}
+
+Vec2 rectCenter(const Rect& rect) {
+    return {static_cast<float>(static_cast<double>(int64_t(rect.left) + rect.right) * 0.5),
+            static_cast<float>(static_cast<double>(int64_t(rect.top) + rect.bottom) * 0.5)};
+}
+
+} // namespace zt

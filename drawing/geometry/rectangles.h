@@ -1,0 +1,46 @@
+#pragma once
+// Rectangles shared by pictures and drawing: integer ones with right and bottom exclusive, and
+// float ones. Emptiness is the rule right <= left or bottom <= top, never a comparison with the
+// stored empty values (drawing/drawing_constants.h) that operations write for empty results.
+#include <cstdint>
+
+#include "drawing/geometry/vectors.h"
+
+namespace zt {
+
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+};
+
+// Ordered comparisons: a NaN component does not make a RectF empty.
+struct RectF {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
+RectF makeRectF(float left, float top, float right, float bottom);
+RectF makeRectFSized(float x, float y, float width, float height);
+RectF rectFFromRect(const Rect& rect);
+// From the stored origin to (width, height).
+RectF rectFFromSize(int32_t width, int32_t height);
+// The sums are formed in 64 bits; always true.
+bool offsetRectF(RectF& rect, double dx, double dy);
+// The overlap of a and b (a's values on ties); false and the stored empty RectF when it is empty.
+bool intersectRectF(RectF& out, const RectF& a, const RectF& b);
+bool isEmptyRectF(const RectF& rect);
+// Exact; a NaN compares unequal.
+bool equalRectF(const RectF& a, const RectF& b);
+float rectFWidth(const RectF& rect);
+float rectFHeight(const RectF& rect);
+Vec2 rectCenter(const Rect& rect);
+
+} // namespace zt
