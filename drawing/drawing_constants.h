@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <cstdint>
+#include <string_view>
 
 #include "drawing/color/color.h"
 #include "drawing/geometry/rectangles.h"
@@ -46,5 +47,16 @@ constexpr double singularBasisInverse = 0.0;
 // low 16 bits are the weight of the next one; rounding never pushes a position past its sample.
 constexpr float fixedPointScale = 65536.0f;
 constexpr float fixedPointOffset = 0.5f;
+
+} // namespace zt
+
+namespace zt {
+
+// Path text: the characters skipped between tokens, and those a number token is made of (the
+// comma after a number is handled on its own).
+constexpr std::string_view pathSeparatorChars = " \t\r\n";
+constexpr std::string_view pathNumberChars = "0123456789+-.eE";
+// Where the current and previous points of a path text start.
+constexpr Vec2 pathDataStartPoint{0, 0};
 
 } // namespace zt

@@ -1,0 +1,1 @@
+target_link_libraries(path_data_fuzz PRIVATE drawing)
