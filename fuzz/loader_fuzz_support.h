@@ -6,6 +6,7 @@
 
 #include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
+#include "fuzz/fuzz_input.h"
 #include "imaging/modules.h"
 
 namespace zt::fuzz {
@@ -16,14 +17,6 @@ inline void startImagingModules() {
     ModuleRegistry::global().add(foundationModules());
     ModuleRegistry::global().add(imagingModules());
     ModuleRegistry::global().startAll();
-}
-
-// The input in a memory stream positioned at its start.
-inline Ref<MemoryStream> streamOf(const uint8_t* data, size_t size) {
-    Ref<MemoryStream> stream = MemoryStream::create();
-    if (size > 0) stream->writeFrom(data, static_cast<int32_t>(size) - 1, static_cast<int32_t>(size));
-    stream->seek(0);
-    return stream;
 }
 
 } // namespace zt::fuzz

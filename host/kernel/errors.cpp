@@ -58,6 +58,8 @@ constexpr CodeText codeTexts[] = {
     {ERROR_HANDLE_EOF, "Reached the end of the file."},
     {ERROR_FILE_EXISTS, "The file exists."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
+    {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
+    {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
     {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
     {WAIT_TIMEOUT, "The wait operation timed out."},

@@ -1,6 +1,7 @@
 #pragma once
 // The window system's value types, records and numbers, under the names and values the Win32
 // window system gives them, so that code written against that system reads the same here.
+#include "host/kernel/errors.h"
 #include "host/kernel/module_handle.h"
 #include <cstdint>
 
@@ -243,8 +244,6 @@ constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
 constexpr HRESULT E_HANDLE = static_cast<HRESULT>(0x80070006);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT S_OK = 0;
-constexpr uint32_t ERROR_MOD_NOT_FOUND = 126;
-constexpr uint32_t ERROR_PROC_NOT_FOUND = 127;
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;

@@ -1,0 +1,1 @@
+target_link_libraries(media_demuxer_fuzz PRIVATE media)

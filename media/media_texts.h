@@ -1,0 +1,79 @@
+#pragma once
+// The fixed texts and values that the media layer chooses for itself, kept together.
+#include <cstdint>
+
+namespace zt::mediaTexts {
+
+// Library file names: base name, separator and major version ("libavutil.so.57"), the form in
+// which the system keeps one major version of a library beside another.
+inline constexpr const char16_t* libraryVersionSeparator = u".so.";
+inline constexpr const char16_t* libraryFileSuffix = u"";
+inline constexpr const char16_t* avutilBaseName = u"libavutil";
+inline constexpr const char16_t* swscaleBaseName = u"libswscale";
+inline constexpr const char16_t* swresampleBaseName = u"libswresample";
+inline constexpr const char16_t* avcodecBaseName = u"libavcodec";
+inline constexpr const char16_t* avformatBaseName = u"libavformat";
+inline constexpr const char16_t* avfilterBaseName = u"libavfilter";
+inline constexpr const char16_t* postprocBaseName = u"libpostproc";
+inline constexpr const char16_t* avdeviceBaseName = u"libavdevice";
+// The major versions the slots load: FFmpeg 5.1's. The five libraries the layer calls are
+// checked against the headers it is built with.
+inline constexpr int32_t avutilMajor = 57;
+inline constexpr int32_t swscaleMajor = 6;
+inline constexpr int32_t swresampleMajor = 4;
+inline constexpr int32_t avcodecMajor = 59;
+inline constexpr int32_t avformatMajor = 59;
+inline constexpr int32_t avfilterMajor = 8;
+inline constexpr int32_t postprocMajor = 56;
+inline constexpr int32_t avdeviceMajor = 59;
+
+// The libraries the availability check loads: avutil, swscale, swresample, avcodec and
+// avformat, the five the layer calls.
+inline constexpr uint16_t ffmpegLoadMask = 0x001F;
+
+inline constexpr const char16_t* logEntryMissing = u"FFmpeg: entry point ";
+inline constexpr const char16_t* logEntryMissingIn = u" missing in ";
+inline constexpr const char16_t* logWrongMajor = u"FFmpeg: wrong major version of ";
+inline constexpr const char16_t* logWrongMajorFound = u": found ";
+inline constexpr const char16_t* logWrongMajorWanted = u", built for ";
+
+// Hardware decoding: the device type asked of FFmpeg, and whether the availability check sets
+// it up (off: frames are decoded in software).
+inline constexpr const char* hardwareDeviceName = "vaapi";
+inline constexpr bool hardwareDecodingWanted = false;
+inline constexpr const char16_t* logDeviceFailed = u"FFmpeg: hardware device not created: ";
+inline constexpr const char16_t* logNoDeviceFormat = u"FFmpeg: no frame format known for hardware device ";
+inline constexpr const char16_t* logNoDeviceFormatEnd = u"; decoding in software";
+inline constexpr const char16_t* logFormatNotOffered =
+    u"FFmpeg: the decoder offers no frame format of the hardware device";
+
+// Error texts: the name and the message between them; a code FFmpeg has no text for.
+inline constexpr const char16_t* errorNameSeparator = u": ";
+inline constexpr const char16_t* unknownErrorStart = u"Unknown FFmpeg error (";
+inline constexpr const char16_t* unknownErrorEnd = u")";
+// Decoder names shown differently from FFmpeg's short names (the result is upper-cased): MP3's
+// first decoder is named after its sample format.
+inline constexpr const char* codecNameH264 = "h264";
+inline constexpr const char16_t* codecDisplayH264 = u"H.264";
+inline constexpr const char* codecNameMp3 = "mp3float";
+inline constexpr const char16_t* codecDisplayMp3 = u"MP3";
+
+// The demuxer: FFmpeg's I/O buffer (32 KiB and FFmpeg's 64 bytes of padding), the container
+// tags it reports, and its texts.
+inline constexpr int32_t ioBufferSize = 32 * 1024 + 64;
+inline constexpr const char16_t* trackKey = u"track";
+inline constexpr const char16_t* discKey = u"disc";
+inline constexpr const char16_t* titleKey = u"title";
+inline constexpr const char16_t* artistKey = u"artist";
+inline constexpr const char16_t* albumKey = u"album";
+inline constexpr const char16_t* dateKey = u"date";
+inline constexpr const char16_t* commentKey = u"comment";
+inline constexpr const char16_t* genreKey = u"genre";
+// "3/12": track 3 of 12; the number in front is the one reported.
+inline constexpr char16_t numberOfTotalSeparator = u'/';
+inline constexpr const char16_t* mediaUnavailable = u"FFmpeg is not available: ";
+inline constexpr const char16_t* streamInfoFailed = u"Could not read the stream information of ";
+inline constexpr const char16_t* logSeekFailed = u"FFmpeg: seek failed: ";
+inline constexpr const char16_t* logNestedOpenRefused = u"FFmpeg: refused to open a file named inside a media file: ";
+
+} // namespace zt::mediaTexts
