@@ -8,6 +8,7 @@
 #include "foundation/version.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
+#include "platform/system/screen_saver.h"
 
 namespace {
 
@@ -62,8 +63,10 @@ int main(int argc, char** argv) {
             zt::guiApplication->messageLoop();
         } catch (...) {
             zt::application->terminate();
+            zt::clearScreenSaverRunning();
             throw;
         }
+        zt::clearScreenSaverRunning();
         zt::currentLogger()->writeEndBanner();
         modules.stopAll();
     } catch (const std::exception& e) {

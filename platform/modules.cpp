@@ -1,21 +1,29 @@
 #include "platform/modules.h"
 
+#include "platform/display/monitor_list.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
 #include "platform/system/notification_hub.h"
+#include "platform/system/os_version.h"
 #include "platform/system/platform_api.h"
+#include "platform/system/screen_saver.h"
 
 namespace zt {
 
 const ModuleList& platformModules() {
     static const ModuleList modules{
+        // The version decides paths that the modules after it take.
+        {"osVersion", readOsVersion, releaseOsVersionText},
+        {"windowsVersionClass", keepWindowsVersionClass, nullptr},
         {"platformApi", initPlatformApi, finishPlatformApi},
         {"notificationHub", createNotificationHub, freeNotificationHub},
         {"application", initApplicationUnit, finishApplicationUnit},
         // Timers and the session monitor hold on to the application, so they end before it.
         {"timers", nullptr, finishTimers},
         {"sessionLock", startSessionLockModule, stopSessionLockModule},
+        {"screenSaver", startScreenSaverModule, stopScreenSaverModule},
+        {"monitors", startMonitorsModule, stopMonitorsModule},
     };
     return modules;
 }
