@@ -1,7 +1,7 @@
 #pragma once
 // The fixed texts and open values the platform layer chooses: library, class and device names,
 // the version and locale defaults, the empty rectangle.
-#include "drawing/geometry.h"
+#include "drawing/geometry/rectangles.h"
 #include "foundation/containers/byte_set.h"
 
 namespace zt {

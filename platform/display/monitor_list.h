@@ -5,7 +5,7 @@
 // the list is first asked for; monitors added or removed later are seen on the next run.
 #include <cstdint>
 
-#include "drawing/geometry.h"
+#include "drawing/geometry/rectangles.h"
 #include "drawing/text/screen_dpi.h"
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref_counted_object.h"
