@@ -2,6 +2,7 @@
 // The fixed texts and open values the application shell chooses, together so that they are found
 // and changed in one place: the command line and its messages, and the document format.
 #include <cstdint>
+#include <limits>
 
 namespace zt::appTexts {
 
@@ -95,5 +96,83 @@ inline constexpr char16_t tryHelpAfter[] = u"' for more information.";
 inline constexpr char16_t commandQuote = u'"';
 inline constexpr char16_t commandEscape = u'\\';
 inline constexpr char16_t historyPrefix[] = u"";
+
+// Document files: the extension of a document, and the folder form: a folder with the folder
+// extension holding the document file under two inner folders. Names with the document extension
+// are also tried as document folders.
+inline constexpr char16_t documentExtension[] = u".zpres";
+inline constexpr char16_t documentFolderExtension[] = u".zpresd";
+inline constexpr const char16_t* documentFolderInnerNames[2] = {u"content", u"show"};
+inline constexpr char16_t documentFileName[] = u"document.zpres";
+inline constexpr char16_t documentFileExtension[] = u".zpres";
+inline constexpr bool nameResolutionEnabled = true;
+// Larger files are not documents.
+inline constexpr int64_t largestDocument = 16 * 1024 * 1024;
+
+// Why a document did not open.
+inline constexpr char16_t documentMissing[] = u"the document file does not exist";
+inline constexpr char16_t documentNotADocument[] = u"the file is not a presentation document";
+inline constexpr char16_t documentUnreadable[] = u"the document file cannot be read";
+
+// The sections and keys of a document.
+inline constexpr char16_t documentSection[] = u"document";
+inline constexpr char16_t setKey[] = u"set";
+inline constexpr char16_t captionKey[] = u"caption";
+inline constexpr char16_t widthKey[] = u"width";
+inline constexpr char16_t heightKey[] = u"height";
+inline constexpr char16_t noExclusiveFullScreenKey[] = u"no-exclusive-fullscreen";
+
+inline constexpr char16_t timelineSection[] = u"timeline";
+inline constexpr char16_t endingKey[] = u"ending";
+inline constexpr char16_t doubleClickKey[] = u"double-click";
+inline constexpr char16_t doubleClickFullScreenKey[] = u"double-click-fullscreen";
+inline constexpr char16_t pauseOnHoldKey[] = u"pause-on-hold";
+inline constexpr char16_t wheelOffKey[] = u"wheel-off";
+inline constexpr char16_t pointerIdleKey[] = u"pointer-idle";
+inline constexpr char16_t pointerIdleSecondsKey[] = u"pointer-idle-seconds";
+inline constexpr char16_t ownPathKey[] = u"own-path";
+inline constexpr char16_t runStateKey[] = u"run-state";
+// The exit action: a block of the timeline section, read through colon paths.
+inline constexpr char16_t exitModePath[] = u"exit:mode";
+inline constexpr char16_t exitTextPath[] = u"exit:text";
+inline constexpr char16_t exitOnlyAtEndPath[] = u"exit:only-at-end";
+
+inline constexpr char16_t inputSection[] = u"input";
+inline constexpr char16_t soundsSection[] = u"sounds";
+inline constexpr char16_t stylesSection[] = u"styles";
+inline constexpr char16_t mediaSection[] = u"media";
+
+// One section per segment: the word, blanks, then the segment's name; its length, the length of
+// the incoming transition and the settle time, in milliseconds.
+inline constexpr char16_t pageSectionWord[] = u"page";
+inline constexpr char16_t durationKey[] = u"duration";
+inline constexpr char16_t transitionDurationKey[] = u"transition-duration";
+inline constexpr char16_t settleKey[] = u"settle";
+
+// The ending setting: 0 endless (segment indices wrap), 1 the end closes the window, any other
+// value ends without closing (read as 2).
+inline constexpr int32_t endlessEnding = 0;
+inline constexpr int32_t closingEnding = 1;
+inline constexpr int32_t stayingEnding = 2;
+inline constexpr int32_t defaultEnding = closingEnding;
+// The longest timeline, in milliseconds: positions are 32-bit.
+inline constexpr double longestTimeline = std::numeric_limits<int32_t>::max();
+
+// Log lines of documents: the segment notification ("segment N (name)", N counted from 1), the
+// resource container's refusals and matches, and the timeline that cannot run endless.
+inline constexpr char16_t segmentLogText[] = u"segment ";
+inline constexpr char16_t segmentLogNameOpen[] = u" (";
+inline constexpr char16_t segmentLogNameClose[] = u")";
+inline constexpr char16_t resourceRefusedText[] = u"Resource refused: ";
+inline constexpr char16_t resourceReasonSeparator[] = u": ";
+inline constexpr char16_t resourceAbsoluteName[] = u"an absolute name";
+inline constexpr char16_t resourceDriveOrShare[] = u"a drive or share name";
+inline constexpr char16_t resourceParentStep[] = u"a step to the parent folder";
+inline constexpr char16_t resourceNulCharacter[] = u"a NUL character";
+inline constexpr char16_t resourceLeadsOutside[] = u"a symbolic link on its way leads outside the document folder";
+inline constexpr char16_t resourceCaseMatchText[] = u"Resource found ignoring case: ";
+inline constexpr char16_t resourceCaseMatchAs[] = u" as ";
+inline constexpr char16_t logUnsafeCharacter = u'?';
+inline constexpr char16_t endlessWithoutLengthText[] = u"An endless timeline without length ends instead: ";
 
 } // namespace zt::appTexts
