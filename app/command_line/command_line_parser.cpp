@@ -1,6 +1,7 @@
 #include "app/command_line/command_line_parser.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/app_texts.h"
 #include "foundation/text/utf16.h"
@@ -21,6 +22,12 @@ String spelling(const appTexts::CommandLineEntry& entry) {
 
 bool startsWith(const String& text, const char16_t* prefix) {
     return text.starts_with(prefix);
+}
+
+// The declared short switch the argument spells (-x), or null: other single-dash texts are plain.
+const appTexts::CommandLineEntry* shortEntry(const String& text) {
+    if (text.size() < 2 || !startsWith(text, appTexts::shortOptionPrefix)) return nullptr;
+    return findEntry(lowerCase(text.substr(1)), true);
 }
 
 class Parser {
@@ -44,17 +51,12 @@ public:
             } else if (startsWith(text, appTexts::longOptionPrefix)) {
                 const std::size_t equals = text.find(appTexts::valueSeparator, 2);
                 const String name = lowerCase(text.substr(2, equals == String::npos ? String::npos : equals - 2));
-                const String* value = nullptr;
-                String inlineValue;
-                if (equals != String::npos) {
-                    inlineValue = text.substr(equals + 1);
-                    value = &inlineValue;
-                }
+                std::optional<String> value;
+                if (equals != String::npos) value = text.substr(equals + 1);
                 const CommandArgument* next = i + 1 < arguments.size() ? &arguments[i + 1] : nullptr;
                 if (!longOption(text, name, value, next, i)) break;
-            } else if (text.size() > 1 && startsWith(text, appTexts::shortOptionPrefix) &&
-                       findEntry(lowerCase(text.substr(1)), true)) {
-                addSwitch(*findEntry(lowerCase(text.substr(1)), true));
+            } else if (const auto* entry = shortEntry(text)) {
+                addSwitch(*entry);
             } else {
                 addPlain(text);
             }
@@ -64,8 +66,8 @@ public:
 
 private:
     // False at a usage error. A value taken from the next argument moves i past it.
-    bool longOption(const String& text, const String& name, const String* value, const CommandArgument* next,
-                    std::size_t& i) {
+    bool longOption(const String& text, const String& name, const std::optional<String>& value,
+                    const CommandArgument* next, std::size_t& i) {
         const appTexts::CommandLineEntry* entry = name.empty() ? nullptr : findEntry(name, false);
         if (!entry) {
             if (strict_) return fail(UsageError::Kind::unknownOption, text);

@@ -100,9 +100,13 @@ int32_t DocumentTimeline::segmentIndexAt(double time) const {
     if (endBehaviour_ != appTexts::endlessEnding) return std::min(indexWithinRound(time), count - 1);
     double rounds = std::floor(time / total_);
     double within = time - rounds * total_;
+    // The division may round across a round's edge; the remainder says which side is right.
     if (within >= total_) {
         rounds += 1;
         within -= total_;
+    } else if (within < 0 && rounds > 0) {
+        rounds -= 1;
+        within += total_;
     }
     const double index = rounds * count + indexWithinRound(std::max(within, 0.0));
     return index < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(index)
