@@ -6,11 +6,10 @@
 
 #include "app/command_line/command_line_parser.h"
 #include "app/command_line/command_text.h"
-#include "foundation/core/modules.h"
+#include "fuzz/app_fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startAppModules();
     return 0;
 }
 

@@ -6,12 +6,11 @@
 #include <limits>
 
 #include "app/documents/document_timeline.h"
-#include "foundation/core/modules.h"
 #include "foundation/settings/settings_text.h"
+#include "fuzz/app_fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startAppModules();
     return 0;
 }
 
