@@ -129,7 +129,9 @@ TEST_P(Container, LogsRefusedNamesWithoutTheirControlCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ResolvedAndWalked, Container, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ComponentWalk" : "ResolvedBeneath"; });
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "ComponentWalk" : "ResolvedBeneath";
+                         });
 
 TEST(ResourceNames, CheckGivesTheRelativeFormOrTheReason) {
     struct Case {
