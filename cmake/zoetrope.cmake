@@ -1,9 +1,11 @@
 # zt_library(NAME DEPS...): a static library of every .cpp in the calling folder and its
-# subfolders (tools/ excepted: build-time programs). Sources are globbed so that adding a file
-# needs no edit here.
+# subfolders (tools/ excepted: build-time programs; so is the folder's own main.cpp, the entry
+# of the program built beside the library). Sources are globbed so that adding a file needs no
+# edit here.
 function(zt_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tools/")
+  list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})

@@ -9,6 +9,7 @@
 #include "foundation/text/utf16.h"
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
+#include "host/kernel/files_beneath.h"
 
 namespace zt {
 
@@ -137,6 +138,10 @@ FileHandle Win32FileSystem::openFile(const String& name, uint32_t access, uint32
                                      host::SECURITY_ATTRIBUTES* security, uint32_t creation,
                                      uint32_t flagsAndAttributes, FileHandle templateFile) {
     return host::CreateFileW(name.c_str(), access, share, security, creation, flagsAndAttributes, templateFile);
+}
+
+FileHandle Win32FileSystem::openFileBeneath(const String& folder, const String& name, uint32_t access, uint32_t share) {
+    return host::OpenFileBeneathW(folder.c_str(), name.c_str(), access, share);
 }
 
 int64_t Win32FileSystem::fileSize(FileHandle file) {

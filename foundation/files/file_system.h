@@ -37,6 +37,9 @@ public:
     virtual FileHandle openFile(const String& name, uint32_t access, uint32_t share,
                                 host::SECURITY_ATTRIBUTES* security, uint32_t creation, uint32_t flagsAndAttributes,
                                 FileHandle templateFile) = 0;
+    // Opens name, relative to folder, for reading without leaving the folder: no ".." step, no
+    // absolute name, no symbolic link that leads outside (host::OpenFileBeneathW). -1 on failure.
+    virtual FileHandle openFileBeneath(const String& folder, const String& name, uint32_t access, uint32_t share) = 0;
     // -1 on failure.
     virtual int64_t fileSize(FileHandle file) = 0;
     virtual bool closeHandle(FileHandle file) = 0;
@@ -72,6 +75,7 @@ public:
     bool removeFolder(const String& path) override;
     FileHandle openFile(const String& name, uint32_t access, uint32_t share, host::SECURITY_ATTRIBUTES* security,
                         uint32_t creation, uint32_t flagsAndAttributes, FileHandle templateFile) override;
+    FileHandle openFileBeneath(const String& folder, const String& name, uint32_t access, uint32_t share) override;
     int64_t fileSize(FileHandle file) override;
     bool closeHandle(FileHandle file) override;
     bool deleteFile(const String& path) override;

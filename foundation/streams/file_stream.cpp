@@ -4,6 +4,8 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/files/file_system.h"
+#include "foundation/files/paths.h"
+#include "host/kernel/errors.h"
 
 namespace zt {
 
@@ -35,6 +37,28 @@ Ref<FileStream> FileStream::create() {
 Ref<FileStream> FileStream::createAndOpen(const String& name, uint32_t access, uint32_t share, uint32_t creation) {
     Ref<FileStream> stream = create();
     stream->open(name, access, share, creation);
+    return stream;
+}
+
+Ref<FileStream> FileStream::openBeneath(const String& folder, const String& name, uint32_t& error) {
+    host::SetLastError(host::ERROR_SUCCESS);
+    FileHandle handle = -1;
+    try {
+        handle = fileSystemClass->openFileBeneath(folder, name, host::GENERIC_READ, host::FILE_SHARE_READ);
+    } catch (const std::exception&) {
+        handle = -1;
+    }
+    if (handle == -1 || handle == 0) {
+        error = host::GetLastError();
+        if (error == host::ERROR_SUCCESS) error = host::ERROR_INVALID_FUNCTION;
+        return nullptr;
+    }
+    error = host::ERROR_SUCCESS;
+    Ref<FileStream> stream = create();
+    stream->handle_ = handle;
+    stream->fileName_ = joinPath(folder, name);
+    stream->access_ = host::GENERIC_READ;
+    stream->share_ = host::FILE_SHARE_READ;
     return stream;
 }
 

@@ -13,6 +13,10 @@ public:
     static Ref<FileStream> create();
     static Ref<FileStream> createAndOpen(const String& name, uint32_t access, uint32_t share, uint32_t creation);
 
+    // Opens name, relative to folder, for reading (sharing reading) without leaving the folder
+    // (FileSystem::openFileBeneath). Null with the system's error code in error when it cannot.
+    static Ref<FileStream> openBeneath(const String& folder, const String& name, uint32_t& error);
+
     // Closes any open handle first; FileOpenError (the file name as message) leaves it closed.
     void open(const String& name, uint32_t access, uint32_t share, uint32_t creation);
     // Nothing when closed; the stream is closed afterwards even when FileOperationError passes.

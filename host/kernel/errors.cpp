@@ -62,6 +62,7 @@ constexpr CodeText codeTexts[] = {
     {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
     {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
+    {ERROR_STOPPED_ON_SYMLINK, "The create operation stopped after reaching a symbolic link."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},
     {WAIT_TIMEOUT, "The wait operation timed out."},
 };

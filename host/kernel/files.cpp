@@ -71,11 +71,15 @@ HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURI
         return INVALID_HANDLE_VALUE;
     }
     // Truncation waits until the share check has passed, so a refused open leaves the file alone.
-    int fd = ::open(nativeName(name).c_str(), flags, 0666);
+    const int fd = ::open(nativeName(name).c_str(), flags, 0666);
     if (fd < 0) {
         fail(errno);
         return INVALID_HANDLE_VALUE;
     }
+    return adoptOpenedDescriptor(fd, access, share, creation == CREATE_ALWAYS);
+}
+
+HANDLE adoptOpenedDescriptor(int fd, uint32_t access, uint32_t share, bool truncate) {
     // Handles 0..2 would read as the null handle or the standard streams.
     if (fd < 3) {
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -106,7 +110,7 @@ HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURI
             return INVALID_HANDLE_VALUE;
         }
     }
-    if (creation == CREATE_ALWAYS && st.st_size != 0 && ::ftruncate(fd, 0) != 0) return refuse(errno);
+    if (truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) return refuse(errno);
     openFiles.push_back({fd, st.st_dev, st.st_ino, access, share});
     SetLastError(ERROR_SUCCESS);
     return fd;

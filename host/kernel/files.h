@@ -52,6 +52,11 @@ uint32_t GetFileSize(HANDLE file, uint32_t* high);
 bool SetEndOfFile(HANDLE file);
 bool CloseHandle(HANDLE object);
 
+// Takes over a descriptor that an opener of this layer made (opened without blocking): moves it
+// above the standard streams, refuses folders, applies the share check, registers the handle and
+// then empties the file when asked. The descriptor is closed on failure.
+HANDLE adoptOpenedDescriptor(int descriptor, uint32_t access, uint32_t share, bool truncate);
+
 // Whether a file held open with heldAccess and heldShare refuses an open with access and share.
 bool shareConflict(uint32_t heldAccess, uint32_t heldShare, uint32_t access, uint32_t share);
 

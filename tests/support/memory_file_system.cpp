@@ -235,6 +235,26 @@ FileHandle MemoryFileSystem::openFile(const String& name, uint32_t access, uint3
     return id;
 }
 
+FileHandle MemoryFileSystem::openFileBeneath(const String& folder, const String& name, uint32_t access,
+                                             uint32_t share) {
+    if (name.empty()) {
+        host::SetLastError(host::ERROR_PATH_NOT_FOUND);
+        return host::INVALID_HANDLE_VALUE;
+    }
+    bool climbs = isPathSeparator(name[0]);
+    for (std::size_t i = 0; i <= name.size() && !climbs;) {
+        std::size_t end = i;
+        while (end < name.size() && !isPathSeparator(name[end])) ++end;
+        climbs = name.compare(i, end - i, u"..") == 0;
+        i = end + 1;
+    }
+    if (climbs) {
+        host::SetLastError(host::ERROR_INVALID_NAME);
+        return host::INVALID_HANDLE_VALUE;
+    }
+    return openFile(folder + u"/" + name, access, share, nullptr, host::OPEN_EXISTING, 0, 0);
+}
+
 int64_t MemoryFileSystem::fileSize(FileHandle file) {
     const Handle* h = handle(file);
     if (!h || failing(Operation::size)) return -1;

@@ -61,6 +61,8 @@ public:
     bool removeFolder(const String& path) override;
     FileHandle openFile(const String& name, uint32_t access, uint32_t share, host::SECURITY_ATTRIBUTES* security,
                         uint32_t creation, uint32_t flagsAndAttributes, FileHandle templateFile) override;
+    // There are no links here: a relative name without a ".." step opens like openFile.
+    FileHandle openFileBeneath(const String& folder, const String& name, uint32_t access, uint32_t share) override;
     int64_t fileSize(FileHandle file) override;
     bool closeHandle(FileHandle file) override;
     bool deleteFile(const String& path) override;

@@ -183,5 +183,25 @@ TEST(FileStream, SaveStreamToFileWritesEverythingAndKeepsTheSourcePosition) {
     EXPECT_EQ(memory.openHandleCount(), 0u);
 }
 
+TEST(FileStream, OpenBeneathReadsInsideTheFolderAndReportsWhyNot) {
+    MemoryFileSystem memory;
+    MemoryFileSystem::Installation installed(memory);
+    memory.addFile(u"/doc/pages/a.txt", bytes("inside"));
+    memory.addFile(u"/secret.txt", bytes("outside"));
+    uint32_t error = 0;
+    {
+        Ref<FileStream> stream = FileStream::openBeneath(u"/doc", u"pages/a.txt", error);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(error, host::ERROR_SUCCESS);
+        EXPECT_EQ(readAll(*stream), bytes("inside"));
+        EXPECT_EQ(stream->fileName(), u"/doc/pages/a.txt");
+    }
+    EXPECT_FALSE(FileStream::openBeneath(u"/doc", u"../secret.txt", error));
+    EXPECT_EQ(error, host::ERROR_INVALID_NAME);
+    EXPECT_FALSE(FileStream::openBeneath(u"/doc", u"pages/b.txt", error));
+    EXPECT_EQ(error, host::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(memory.openHandleCount(), 0u);
+}
+
 } // namespace
 } // namespace zt

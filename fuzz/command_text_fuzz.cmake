@@ -1,0 +1,1 @@
+target_link_libraries(command_text_fuzz PRIVATE app)

@@ -1,0 +1,15 @@
+# Runs PROGRAM with ARGUMENTS ('|' between them) and checks its exit code against CODE and the
+# text it writes to STREAM (stdout or stderr) against the regular expression PATTERN.
+string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+execute_process(COMMAND ${PROGRAM} ${arguments} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(STREAM STREQUAL "stdout")
+  set(text "${out}")
+else()
+  set(text "${err}")
+endif()
+if(NOT code STREQUAL "${CODE}")
+  message(FATAL_ERROR "exit code ${code}, expected ${CODE}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(NOT text MATCHES "${PATTERN}")
+  message(FATAL_ERROR "${STREAM} does not match '${PATTERN}':\n${text}")
+endif()
