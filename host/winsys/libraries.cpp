@@ -17,7 +17,7 @@ constexpr HMODULE programModule = 0x400000;
 constexpr HMODULE firstLibraryHandle = 0x7F000000;
 constexpr HMODULE libraryHandleStep = 0x10000;
 
-const char16_t* const libraryNames[] = {u"dwmapi", u"user32", u"wtsapi32"};
+const char16_t* const libraryNames[] = {u"dsound", u"dwmapi", u"user32", u"wtsapi32"};
 constexpr std::size_t libraryCount = std::size(libraryNames);
 // The window system itself is linked into the program: loaded from the start, never unloaded.
 constexpr bool linkedLibraries[libraryCount] = {false, true, false};

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "host/dsound/dsound.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/monitors.h"
@@ -80,6 +81,7 @@ FARPROC builtInProcedure(const std::u16string& library, const char* name) {
         FARPROC procedure;
     };
     static const Entry entries[] = {
+        {u"dsound", "DirectSoundCreate8", reinterpret_cast<FARPROC>(&DirectSoundCreate8)},
         {u"dwmapi", "DwmIsCompositionEnabled", reinterpret_cast<FARPROC>(&dwmIsCompositionEnabled)},
         {u"dwmapi", "DwmSetWindowAttribute", reinterpret_cast<FARPROC>(&dwmSetWindowAttribute)},
         {u"user32", "AddClipboardFormatListener", reinterpret_cast<FARPROC>(&addClipboardFormatListener)},

@@ -2,7 +2,8 @@
 // The built-in stand-ins of optional system services, reached through the library table: the
 // desktop window manager, clipboard-format listeners, session-change notifications and the
 // monitor calls (host/winsys/monitors.h). They keep what the program asked of them so that
-// tests can see it, and tests inject session changes.
+// tests can see it, and tests inject session changes. The table also holds the sound service's
+// create function (host/dsound/dsound.h).
 #include <string>
 #include <vector>
 
