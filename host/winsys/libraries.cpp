@@ -17,10 +17,18 @@ constexpr HMODULE programModule = 0x400000;
 constexpr HMODULE firstLibraryHandle = 0x7F000000;
 constexpr HMODULE libraryHandleStep = 0x10000;
 
-const char16_t* const libraryNames[] = {u"dsound", u"dwmapi", u"user32", u"wtsapi32"};
-constexpr std::size_t libraryCount = std::size(libraryNames);
-// The window system itself is linked into the program: loaded from the start, never unloaded.
-constexpr bool linkedLibraries[libraryCount] = {false, true, false};
+struct BuiltInLibrary {
+    const char16_t* name;
+    // The window system itself is linked into the program: loaded from the start, never unloaded.
+    bool linked;
+};
+constexpr BuiltInLibrary builtInLibraries[] = {
+    {u"dsound", false},
+    {u"dwmapi", false},
+    {u"user32", true},
+    {u"wtsapi32", false},
+};
+constexpr std::size_t libraryCount = std::size(builtInLibraries);
 
 struct Libraries {
     std::mutex lock;
@@ -43,7 +51,7 @@ std::u16string baseName(const char16_t* name) {
 // The library's index, or libraryCount when the name is not built in.
 std::size_t indexOf(const std::u16string& base) {
     for (std::size_t i = 0; i < libraryCount; ++i)
-        if (base == libraryNames[i]) return i;
+        if (base == builtInLibraries[i].name) return i;
     return libraryCount;
 }
 
@@ -58,7 +66,7 @@ HMODULE handleOf(std::size_t index) {
 
 // Callers hold the lock.
 bool isLoaded(const Libraries& l, std::size_t index) {
-    return index < libraryCount && (l.loads[index] > 0 || linkedLibraries[index]);
+    return index < libraryCount && (l.loads[index] > 0 || builtInLibraries[index].linked);
 }
 
 } // namespace
@@ -109,8 +117,8 @@ FARPROC GetProcAddress(HMODULE library, const char* name) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    FARPROC procedure = name ? builtInProcedure(libraryNames[i], name) : nullptr;
-    if (!procedure || l.hiddenProcedures.count({libraryNames[i], name})) {
+    FARPROC procedure = name ? builtInProcedure(builtInLibraries[i].name, name) : nullptr;
+    if (!procedure || l.hiddenProcedures.count({builtInLibraries[i].name, name})) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
