@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/d3d9/d3d9.h"
 #include "host/winsys/driver.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
@@ -221,6 +222,10 @@ HRESULT dwmIsCompositionEnabled(bool& enabled) {
 HRESULT dwmSetWindowAttribute(HWND window, uint32_t attribute, const void* data, uint32_t size) {
     auto proc = bindDwm(&DwmBinding::attributeLooked, &DwmBinding::attribute, "DwmSetWindowAttribute");
     return proc ? proc(window, attribute, data, size) : E_NOTIMPL;
+}
+
+HRESULT createD3D9ExThunk(uint32_t sdkVersion, IDirect3D9Ex** direct3D) {
+    return Direct3DCreate9Ex(sdkVersion, direct3D);
 }
 
 void initPlatformApi() {

@@ -1,11 +1,12 @@
 #pragma once
 // The one replaceable table through which the platform layer and the toolkit call the window
 // system. A replacement class derived from PlatformApi sees or redirects every window creation,
-// message call and window query without the callers knowing. Beside it: the main thread's id and
-// the desktop window manager's entry points, bound when first used.
+// message call and window query without the callers knowing. Beside it: the main thread's id,
+// the desktop window manager's entry points, bound when first used, and the Direct3D 9Ex entry.
 #include <cstdint>
 
 #include "foundation/core/types.h"
+#include "host/d3d9/interfaces.h"
 #include "host/winsys/types.h"
 
 namespace zt {
@@ -78,6 +79,10 @@ host::LRESULT defWindowProc(host::HWND window, host::UINT message, host::WPARAM 
 // E_NOTIMPL without the desktop window manager or the entry point.
 host::HRESULT dwmIsCompositionEnabled(bool& enabled);
 host::HRESULT dwmSetWindowAttribute(host::HWND window, uint32_t attribute, const void* data, uint32_t size);
+
+// Forwards both arguments unchanged to Direct3DCreate9Ex, the one entry point taken from the
+// Direct3D 9 library; the GPU start-up check calls it.
+host::HRESULT createD3D9ExThunk(uint32_t sdkVersion, host::IDirect3D9Ex** direct3D);
 
 void initPlatformApi();
 // Module end: lets go of the desktop window manager library and the entry points bound from it.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/d3d9/d3d9.h"
+#include "host/d3d9/null/null_backend.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/system_services.h"
 #include "host/winsys/windows.h"
@@ -149,6 +151,22 @@ TEST_F(PlatformApiTest, DesktopWindowManager) {
     setProcedureHidden(u"dwmapi.dll", "DwmSetWindowAttribute", true);
     EXPECT_EQ(dwmSetWindowAttribute(window, 19, &dark, sizeof dark), E_NOTIMPL);
     EXPECT_EQ(dwmIsCompositionEnabled(enabled), S_OK);
+}
+
+TEST_F(PlatformApiTest, Direct3DThunkForwardsVersionAndAnswer) {
+    setD3D9Backend(std::make_shared<d3d9::NullBackend>());
+    IDirect3D9Ex* direct3D = nullptr;
+    ASSERT_EQ(createD3D9ExThunk(D3D_SDK_VERSION | D3D_SDK_DEBUG_BIT, &direct3D), D3D_OK);
+    ASSERT_NE(direct3D, nullptr);
+    EXPECT_EQ(direct3D->GetAdapterCount(), 1u);
+    EXPECT_EQ(direct3D->Release(), 0u);
+    // A system without Direct3D 9Ex: no interface, and the system's answer passed on.
+    failNextD3D9Call("Direct3DCreate9Ex", D3DERR_NOTAVAILABLE);
+    direct3D = reinterpret_cast<IDirect3D9Ex*>(1);
+    EXPECT_EQ(createD3D9ExThunk(D3D_SDK_VERSION, &direct3D), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(direct3D, nullptr);
+    EXPECT_EQ(createD3D9ExThunk(31, &direct3D), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(direct3D, nullptr);
 }
 
 TEST_F(PlatformApiTest, MainThreadIsTheModuleStarter) {
