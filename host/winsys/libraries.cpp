@@ -17,7 +17,7 @@ constexpr HMODULE programModule = 0x400000;
 constexpr HMODULE firstLibraryHandle = 0x7F000000;
 constexpr HMODULE libraryHandleStep = 0x10000;
 
-const char16_t* const libraryNames[] = {u"dwmapi", u"user32", u"wtsapi32"};
+const char16_t* const libraryNames[] = {u"advapi32", u"dwmapi", u"shell32", u"user32", u"wtsapi32"};
 constexpr std::size_t libraryCount = std::size(libraryNames);
 
 struct Libraries {

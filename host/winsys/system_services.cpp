@@ -7,8 +7,10 @@
 #include <set>
 #include <utility>
 
+#include "host/shell/special_folders.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
+#include "host/winsys/registry.h"
 #include "host/winsys/windows.h"
 
 namespace host {
@@ -79,8 +81,10 @@ FARPROC builtInProcedure(const std::u16string& library, const char* name) {
         FARPROC procedure;
     };
     static const Entry entries[] = {
+        {u"advapi32", "RegSaveKeyExW", reinterpret_cast<FARPROC>(&RegSaveKeyExW)},
         {u"dwmapi", "DwmIsCompositionEnabled", reinterpret_cast<FARPROC>(&dwmIsCompositionEnabled)},
         {u"dwmapi", "DwmSetWindowAttribute", reinterpret_cast<FARPROC>(&dwmSetWindowAttribute)},
+        {u"shell32", "SHGetPathFromIDListW", reinterpret_cast<FARPROC>(&SHGetPathFromIDListW)},
         {u"user32", "AddClipboardFormatListener", reinterpret_cast<FARPROC>(&addClipboardFormatListener)},
         {u"user32", "RemoveClipboardFormatListener", reinterpret_cast<FARPROC>(&removeClipboardFormatListener)},
         {u"wtsapi32", "WTSRegisterSessionNotification", reinterpret_cast<FARPROC>(&wtsRegisterSessionNotification)},

@@ -2,6 +2,7 @@
 // The built-in stand-ins of optional system services, reached through the library table: the
 // desktop window manager, clipboard-format listeners and session-change notifications. They keep
 // what the program asked of them so that tests can see it, and tests inject session changes.
+// The registry's extended save and the shell's path of an item-ID list are listed there too.
 #include <string>
 #include <vector>
 
