@@ -1,8 +1,12 @@
 #include "platform/modules.h"
 
+#include "platform/files/special_folders.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
+#include "platform/registry/registry_key.h"
+#include "platform/registry/user_registry_store.h"
+#include "platform/shell/shell_namespace.h"
 #include "platform/system/notification_hub.h"
 #include "platform/system/platform_api.h"
 
@@ -16,6 +20,11 @@ const ModuleList& platformModules() {
         // Timers and the session monitor hold on to the application, so they end before it.
         {"timers", nullptr, finishTimers},
         {"sessionLock", startSessionLockModule, stopSessionLockModule},
+        {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
+        {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
+        // The current user's keys are kept in the roaming application-data folder.
+        {"registryStore", startRegistryStoreModule, stopRegistryStoreModule},
+        {"shellNamespace", startShellNamespaceModule, stopShellNamespaceModule},
     };
     return modules;
 }
