@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/core/modules.h"
 #include "foundation/core/ref.h"
 #include "foundation/settings/settings_tree.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/registry/registry_text.h"
 
 namespace {
@@ -26,7 +27,8 @@ bool sameKeys(const host::RegistryKeyNode& a, const host::RegistryKeyNode& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::fuzz::startModules({zt::foundationModules});
+    zt::ModuleRegistry::global().add(zt::foundationModules());
+    zt::ModuleRegistry::global().startAll();
     return 0;
 }
 

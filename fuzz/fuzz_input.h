@@ -1,18 +1,11 @@
 #pragma once
-// What every fuzz target shares: its modules started once and the input as a stream.
+// The fuzz input as the program's stream.
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
-#include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
 
 namespace zt::fuzz {
-
-inline void startModules(std::initializer_list<const ModuleList& (*)()> lists) {
-    for (const auto list : lists) ModuleRegistry::global().add(list());
-    ModuleRegistry::global().startAll();
-}
 
 // The input in a memory stream positioned at its start.
 inline Ref<MemoryStream> streamOf(const uint8_t* data, size_t size) {
