@@ -1,9 +1,13 @@
 #include "platform/modules.h"
 
 #include "platform/display/monitor_list.h"
+#include "platform/files/special_folders.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
+#include "platform/registry/registry_key.h"
+#include "platform/registry/user_registry_store.h"
+#include "platform/shell/shell_namespace.h"
 #include "platform/system/notification_hub.h"
 #include "platform/system/os_version.h"
 #include "platform/system/platform_api.h"
@@ -24,6 +28,11 @@ const ModuleList& platformModules() {
         {"sessionLock", startSessionLockModule, stopSessionLockModule},
         {"screenSaver", startScreenSaverModule, stopScreenSaverModule},
         {"monitors", startMonitorsModule, stopMonitorsModule},
+        {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
+        {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
+        // The current user's keys are kept in the roaming application-data folder.
+        {"registryStore", startRegistryStoreModule, stopRegistryStoreModule},
+        {"shellNamespace", startShellNamespaceModule, stopShellNamespaceModule},
     };
     return modules;
 }

@@ -39,10 +39,6 @@ bool validAttributes(uint32_t attributes) {
     return attributes != host::INVALID_FILE_ATTRIBUTES;
 }
 
-uint32_t attributesQuietly(const String& path) {
-    return withoutCriticalErrors([&] { return fileSystemClass->attributes(path); });
-}
-
 template <typename E> void check(bool ok) {
     if (!ok) throw E();
 }
@@ -254,6 +250,10 @@ void forceDeleteFile(const String& name) {
     const uint32_t error = host::GetLastError();
     fileSystemClass->setAttributes(name, attributes);
     throw FileOperationError(0, std::to_string(error) + texts::forceDeleteFailed + utf8(name));
+}
+
+uint32_t attributesQuietly(const String& path) {
+    return withoutCriticalErrors([&] { return fileSystemClass->attributes(path); });
 }
 
 bool directoryExists(const String& path) {

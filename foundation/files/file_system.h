@@ -120,6 +120,9 @@ void closeFileHandle(FileHandle file);
 // is no error. FileOperationError (code 0) with the error code and the name as message.
 void forceDeleteFile(const String& name);
 
+// The path's attributes with the critical-error box suppressed (INVALID_FILE_ATTRIBUTES when it
+// does not exist).
+uint32_t attributesQuietly(const String& path);
 bool directoryExists(const String& path);
 bool fileExists(const String& path);
 // Creates the folder and every missing parent; true when the folder exists afterwards.

@@ -65,6 +65,11 @@ constexpr CodeText codeTexts[] = {
     {ERROR_STOPPED_ON_SYMLINK, "The create operation stopped after reaching a symbolic link."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},
     {WAIT_TIMEOUT, "The wait operation timed out."},
+    {ERROR_BAD_PATHNAME, "The specified path is invalid."},
+    {ERROR_MORE_DATA, "More data is available."},
+    {ERROR_NO_MORE_ITEMS, "No more data is available."},
+    {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {ERROR_NOT_A_REPARSE_POINT, "The file or directory is not a reparse point."},
 };
 
 thread_local uint32_t lastError = ERROR_SUCCESS;

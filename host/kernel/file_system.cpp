@@ -207,6 +207,18 @@ bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfE
     return ok;
 }
 
+uint32_t GetCompressedFileSizeW(const char16_t* path, uint32_t* high) {
+    struct stat st;
+    if (::stat(native(path).c_str(), &st) != 0) {
+        fail(errno);
+        return INVALID_FILE_SIZE;
+    }
+    const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    if (high) *high = static_cast<uint32_t>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<uint32_t>(size);
+}
+
 bool matchesWildcard(const std::u16string& name, const std::u16string& pattern) {
     if (pattern == u"*.*") return true;
     // Greedy match with one backtrack point for the last '*' seen.

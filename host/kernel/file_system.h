@@ -46,6 +46,10 @@ bool CopyFileW(const char16_t* source, const char16_t* destination, bool failIfE
 // it exists; replaced need not exist.
 bool ReplaceFileW(const char16_t* replaced, const char16_t* replacement);
 
+// The size of a file's data (no file is stored compressed here); INVALID_FILE_SIZE with a last
+// error on failure, the high half through high.
+uint32_t GetCompressedFileSizeW(const char16_t* path, uint32_t* high);
+
 // Windows wildcards in the last component: '*' any run, '?' one character, compared ignoring
 // ASCII case; "*.*" matches every name.
 HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data);

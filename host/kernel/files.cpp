@@ -9,6 +9,7 @@
 
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
+#include "host/kernel/reparse_points.h"
 #include "host/kernel/sync.h"
 
 namespace host {
@@ -47,10 +48,14 @@ bool shareConflict(uint32_t heldAccess, uint32_t heldShare, uint32_t access, uin
 }
 
 HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURITY_ATTRIBUTES*, uint32_t creation,
-                   uint32_t, HANDLE) {
+                   uint32_t flagsAndAttributes, HANDLE) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
+    }
+    if (flagsAndAttributes & (FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT)) {
+        const HANDLE object = openFileObject(name, flagsAndAttributes);
+        if (object != notAnObject) return object;
     }
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))

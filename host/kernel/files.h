@@ -13,6 +13,8 @@ struct SECURITY_ATTRIBUTES;
 
 constexpr uint32_t GENERIC_READ = 0x80000000;
 constexpr uint32_t GENERIC_WRITE = 0x40000000;
+constexpr uint32_t GENERIC_EXECUTE = 0x20000000;
+constexpr uint32_t GENERIC_ALL = 0x10000000;
 
 constexpr uint32_t FILE_SHARE_READ = 1;
 constexpr uint32_t FILE_SHARE_WRITE = 2;
@@ -26,6 +28,7 @@ constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr uint32_t FILE_ATTRIBUTE_COMPRESSED = 0x800;
 constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr uint32_t INVALID_FILE_SIZE = 0xFFFFFFFF;
 constexpr uint32_t INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
@@ -34,8 +37,13 @@ constexpr uint32_t FILE_BEGIN = 0;
 constexpr uint32_t FILE_CURRENT = 1;
 constexpr uint32_t FILE_END = 2;
 
-// Dispositions CREATE_ALWAYS, OPEN_EXISTING and OPEN_ALWAYS; the security attributes, the flags
-// and the template are accepted and not used. A folder cannot be opened.
+constexpr uint32_t FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+constexpr uint32_t FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+
+// Dispositions CREATE_ALWAYS, OPEN_EXISTING and OPEN_ALWAYS; the security attributes and the
+// template are accepted and not used. A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, and a
+// symbolic link as itself only with FILE_FLAG_OPEN_REPARSE_POINT: such object handles serve
+// DeviceIoControl, GetFileSize and CloseHandle, not transfers (reparse_points.h).
 HANDLE CreateFileW(const char16_t* name, uint32_t access, uint32_t share, SECURITY_ATTRIBUTES* security,
                    uint32_t creation, uint32_t flagsAndAttributes, HANDLE templateFile);
 // Reads until count bytes arrived or the file ends.

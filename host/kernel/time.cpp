@@ -38,16 +38,22 @@ uint32_t timeEndPeriod(uint32_t) {
 void GetLocalTime(SYSTEMTIME* time) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    time->wYear = static_cast<uint16_t>(local.tm_year + 1900);
-    time->wMonth = static_cast<uint16_t>(local.tm_mon + 1);
-    time->wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    time->wDay = static_cast<uint16_t>(local.tm_mday);
-    time->wHour = static_cast<uint16_t>(local.tm_hour);
-    time->wMinute = static_cast<uint16_t>(local.tm_min);
-    time->wSecond = static_cast<uint16_t>(local.tm_sec);
-    time->wMilliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
+    calendarFields(now.tv_sec, static_cast<uint16_t>(now.tv_nsec / 1000000), true, *time);
+}
+
+bool calendarFields(int64_t seconds, uint16_t milliseconds, bool local, SYSTEMTIME& fields) {
+    const auto moment = static_cast<time_t>(seconds);
+    tm parts{};
+    if (!(local ? localtime_r(&moment, &parts) : gmtime_r(&moment, &parts))) return false;
+    fields.wYear = static_cast<uint16_t>(parts.tm_year + 1900);
+    fields.wMonth = static_cast<uint16_t>(parts.tm_mon + 1);
+    fields.wDayOfWeek = static_cast<uint16_t>(parts.tm_wday);
+    fields.wDay = static_cast<uint16_t>(parts.tm_mday);
+    fields.wHour = static_cast<uint16_t>(parts.tm_hour);
+    fields.wMinute = static_cast<uint16_t>(parts.tm_min);
+    fields.wSecond = static_cast<uint16_t>(parts.tm_sec);
+    fields.wMilliseconds = milliseconds;
+    return true;
 }
 
 } // namespace host

@@ -32,4 +32,8 @@ uint32_t timeEndPeriod(uint32_t milliseconds);
 // The local date and time (localtime_r of the system clock), milliseconds included.
 void GetLocalTime(SYSTEMTIME* time);
 
+// The calendar fields of a moment in seconds since 1970, in local time or in UTC; false when
+// the system cannot place it.
+bool calendarFields(int64_t seconds, uint16_t milliseconds, bool local, SYSTEMTIME& fields);
+
 } // namespace host

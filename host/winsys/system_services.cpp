@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "host/dsound/dsound.h"
+#include "host/shell/special_folders.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/monitors.h"
+#include "host/winsys/registry.h"
 #include "host/winsys/windows.h"
 
 namespace host {
@@ -81,9 +83,11 @@ FARPROC builtInProcedure(const std::u16string& library, const char* name) {
         FARPROC procedure;
     };
     static const Entry entries[] = {
+        {u"advapi32", "RegSaveKeyExW", reinterpret_cast<FARPROC>(&RegSaveKeyExW)},
         {u"dsound", "DirectSoundCreate8", reinterpret_cast<FARPROC>(&DirectSoundCreate8)},
         {u"dwmapi", "DwmIsCompositionEnabled", reinterpret_cast<FARPROC>(&dwmIsCompositionEnabled)},
         {u"dwmapi", "DwmSetWindowAttribute", reinterpret_cast<FARPROC>(&dwmSetWindowAttribute)},
+        {u"shell32", "SHGetPathFromIDListW", reinterpret_cast<FARPROC>(&SHGetPathFromIDListW)},
         {u"user32", "AddClipboardFormatListener", reinterpret_cast<FARPROC>(&addClipboardFormatListener)},
         {u"user32", "RemoveClipboardFormatListener", reinterpret_cast<FARPROC>(&removeClipboardFormatListener)},
         {u"user32", "GetMonitorInfoA", reinterpret_cast<FARPROC>(&GetMonitorInfoA)},

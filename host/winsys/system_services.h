@@ -3,7 +3,8 @@
 // desktop window manager, clipboard-format listeners, session-change notifications and the
 // monitor calls (host/winsys/monitors.h). They keep what the program asked of them so that
 // tests can see it, and tests inject session changes. The table also holds the sound service's
-// create function (host/dsound/dsound.h).
+// create function (host/dsound/dsound.h), the registry's extended save and the shell's path of
+// an item-ID list.
 #include <string>
 #include <vector>
 
