@@ -5,17 +5,9 @@
 // device while anyone holds it, and a surface of a texture or swap chain counts with its owner.
 // Shader code is handed over with its size: this layer does not read the code to find its end.
 #include "host/d3d9/types.h"
+#include "host/winsys/unknown.h"
 
 namespace host {
-
-class IUnknown {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
 
 class IDirect3DDevice9Ex;
 

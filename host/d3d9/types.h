@@ -8,7 +8,6 @@
 
 namespace host {
 
-using ULONG = uint32_t;
 using INT = int32_t;
 using D3DCOLOR = DWORD;
 using D3DFORMAT = DWORD;

@@ -67,6 +67,16 @@ template <typename T, typename... Args> std::shared_ptr<T> makeCounted(Args&&...
 template <typename Interface, typename Base = Object> class Counted : public Interface, public Base {
 public:
     using Base::Base;
+    // The Direct3D objects are reached through the interfaces the program was handed; only
+    // IUnknown itself is answered here.
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+        *object = static_cast<IUnknown*>(this);
+        this->addRef();
+        return S_OK;
+    }
     ULONG AddRef() override { return this->addRef(); }
     ULONG Release() override { return this->release(); }
 };
