@@ -28,4 +28,11 @@ int32_t roundToInt32(float x) {
     return static_cast<int32_t>(rounded);
 }
 
+int32_t truncateToInt32(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (x <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
 } // namespace zt

@@ -1,5 +1,7 @@
 #include "drawing/geometry/rectangles.h"
 
+#include <algorithm>
+
 #include "drawing/drawing_constants.h"
 
 namespace zt {
@@ -34,6 +36,17 @@ bool intersectRectF(RectF& out, const RectF& a, const RectF& b) {
                         b.right < a.right ? b.right : a.right, b.bottom < a.bottom ? b.bottom : a.bottom};
     if (isEmptyRectF(overlap)) {
         out = emptyRectF;
+        return false;
+    }
+    out = overlap;
+    return true;
+}
+
+bool intersectRect(Rect& out, const Rect& a, const Rect& b) {
+    const Rect overlap{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+    if (overlap.isEmpty()) {
+        out = emptyRect;
         return false;
     }
     out = overlap;

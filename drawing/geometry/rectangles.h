@@ -36,6 +36,8 @@ RectF rectFFromSize(int32_t width, int32_t height);
 bool offsetRectF(RectF& rect, double dx, double dy);
 // The overlap of a and b (a's values on ties); false and the stored empty RectF when it is empty.
 bool intersectRectF(RectF& out, const RectF& a, const RectF& b);
+// The same for integer rectangles: false and the stored empty Rect when they do not overlap.
+bool intersectRect(Rect& out, const Rect& a, const Rect& b);
 bool isEmptyRectF(const RectF& rect);
 // Exact; a NaN compares unequal.
 bool equalRectF(const RectF& a, const RectF& b);

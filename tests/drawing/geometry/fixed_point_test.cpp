@@ -76,5 +76,16 @@ TEST(FixedPoint, RoundToInt32) {
     EXPECT_EQ(roundToInt32(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
+TEST(FixedPoint, TruncateToInt32) {
+    EXPECT_EQ(truncateToInt32(2.9), 2);
+    EXPECT_EQ(truncateToInt32(-2.9), -2);
+    EXPECT_EQ(truncateToInt32(2147483647.9), maxInt);
+    EXPECT_EQ(truncateToInt32(2147483648.0), maxInt);
+    EXPECT_EQ(truncateToInt32(-2147483648.9), minInt);
+    EXPECT_EQ(truncateToInt32(-1e300), minInt);
+    EXPECT_EQ(truncateToInt32(std::numeric_limits<double>::infinity()), maxInt);
+    EXPECT_EQ(truncateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 } // namespace
 } // namespace zt

@@ -45,6 +45,21 @@ TEST(RectF, Intersection) {
     EXPECT_TRUE(std::signbit(a.left));
 }
 
+bool sameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(Rect, Intersection) {
+    Rect out{-1, -1, -1, -1};
+    EXPECT_TRUE(intersectRect(out, Rect{0, 0, 10, 10}, Rect{5, -5, 20, 8}));
+    EXPECT_TRUE(sameRect(out, Rect{5, 0, 10, 8}));
+    EXPECT_FALSE(intersectRect(out, Rect{0, 0, 10, 10}, Rect{10, 0, 20, 10}));
+    EXPECT_TRUE(sameRect(out, emptyRect));
+    out = Rect{-1, -1, -1, -1};
+    EXPECT_FALSE(intersectRect(out, Rect{0, 0, 10, 10}, Rect{3, 3, 3, 8}));
+    EXPECT_TRUE(sameRect(out, emptyRect));
+}
+
 TEST(RectF, NaNsAreNotEmptyAndNeverEqual) {
     const RectF r{nan, 0, 1, 1};
     EXPECT_FALSE(isEmptyRectF(r));
