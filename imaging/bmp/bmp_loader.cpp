@@ -1,7 +1,7 @@
 #include "imaging/bmp/bmp_loader.h"
 
 #include "imaging/bmp/bmp_decoder.h"
-#include "imaging/bmp/bmp_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/bitmap_image_source.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/row_image.h"

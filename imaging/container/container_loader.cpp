@@ -8,7 +8,7 @@
 #include "foundation/streams/wrapper_streams.h"
 #include "foundation/text/utf16.h"
 #include "imaging/bmp/bmp_decoder.h"
-#include "imaging/bmp/bmp_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/picture_limits.h"
 
@@ -93,10 +93,10 @@ bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName,
         if (!readContainerText(stream, key) || !readContainerText(stream, value)) return false;
         addProperty(header, key, value);
     }
-    if (!containerTextProperty(header, bmpTexts::titleKey, header.headerText) ||
-        !containerIntProperty(header, bmpTexts::widthKey, header.width) ||
-        !containerIntProperty(header, bmpTexts::heightKey, header.height) ||
-        !containerIntProperty(header, bmpTexts::versionKey, header.headerValue))
+    if (!containerTextProperty(header, containerTexts::titleKey, header.headerText) ||
+        !containerIntProperty(header, containerTexts::widthKey, header.width) ||
+        !containerIntProperty(header, containerTexts::heightKey, header.height) ||
+        !containerIntProperty(header, containerTexts::versionKey, header.headerValue))
         return false;
     // The placeholder is made at the declared size, so that size must be one a picture may have.
     if (!pictureSizeAllowed(header.width, header.height)) return false;
@@ -169,7 +169,7 @@ void ContainerImageSource::teardown() {
 
 bool hasContainerMagic(Stream& stream) {
     uint8_t magic[4];
-    return readStreamBytes(stream, magic, 4) == 4 && std::memcmp(magic, bmpTexts::containerMagic, 4) == 0;
+    return readStreamBytes(stream, magic, 4) == 4 && std::memcmp(magic, containerTexts::containerMagic, 4) == 0;
 }
 
 bool readContainerText(Stream& stream, String& text) {
@@ -219,7 +219,7 @@ Bitmap* decodeContainerPayload(ContainerHeader& header) {
     }
     if (!header.picture) {
         header.picture = Bitmap::create(header.width, header.height, header.pixelFormat);
-        fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, bmpTexts::placeholderColor);
+        fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, containerTexts::placeholderColor);
     }
     header.payload.reset();
     return header.picture.get();
@@ -232,7 +232,8 @@ Ref<ImageSource> loadContainerImage(Stream* stream, const String& name, bool, co
     stream->seek(start);
     if (!recognised) return nullptr;
     auto header = Ref<ContainerHeader>::adopt(new ContainerHeader);
-    const String special = normalizeImagePattern(bmpTexts::containerPatterns[bmpTexts::transparentExtensionIndex]);
+    const String special =
+        normalizeImagePattern(containerTexts::containerPatterns[containerTexts::transparentExtensionIndex]);
     if (sameTextIgnoringCase(extractFileExt(name), special)) header->opaqueIfNoAlpha = false;
     if (!readContainerHeader(*header, *stream, name, false)) return nullptr;
     auto source = Ref<ContainerImageSource>::adopt(new ContainerImageSource(name, std::move(header), setup));
@@ -245,7 +246,7 @@ Ref<ImageSource> loadContainerImage(Stream* stream, const String& name, bool, co
 
 void startContainerLoaderModule() {
     registerImageLoader(loadContainerImage,
-                        {std::begin(bmpTexts::containerPatterns), std::end(bmpTexts::containerPatterns)});
+                        {std::begin(containerTexts::containerPatterns), std::end(containerTexts::containerPatterns)});
 }
 
 } // namespace zt

@@ -5,7 +5,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/picture_limits.h"
 
 namespace zt {

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "foundation/containers/object_list.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/bitmap_image_source.h"
 #include "imaging/pictures/picture_limits.h"
 

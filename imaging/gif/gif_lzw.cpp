@@ -5,7 +5,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

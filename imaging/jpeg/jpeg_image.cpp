@@ -12,7 +12,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/threads/clock.h"
-#include "imaging/jpeg/jpeg_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

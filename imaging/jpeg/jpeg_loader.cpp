@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "foundation/core/assert.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/jpeg/jpeg_profile.h"
-#include "imaging/jpeg/jpeg_texts.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/picture_limits.h"
 #include "imaging/pictures/pixel_format.h"

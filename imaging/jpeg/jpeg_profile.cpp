@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/logging/logging.h"
-#include "imaging/jpeg/jpeg_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

@@ -6,16 +6,15 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/picture_limits.h"
 #include "imaging/png/png_compression.h"
 #include "imaging/png/png_errors.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 
 namespace {
 
-constexpr uint8_t pngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr PngChunkType typeIHDR{'I', 'H', 'D', 'R'};
 constexpr PngChunkType typeIDAT{'I', 'D', 'A', 'T'};
 constexpr PngChunkType typeIEND{'I', 'E', 'N', 'D'};
@@ -486,7 +485,7 @@ int PngImage::transparencyMode() const {
 void PngImage::loadFromStream(Stream& stream) {
     clearChunks();
     uint8_t signature[8];
-    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0)
+    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngTexts::signature, 8) != 0)
         throw PngInvalidSignature();
     bool imageDataRead = false;
     for (int n = 1;; ++n) {

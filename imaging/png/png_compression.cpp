@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "foundation/streams/compression_stream.h"
-#include "imaging/png/png_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/imaging_constants.h"
 #include "imaging/png/png_compression.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 
 namespace {
 
-constexpr uint8_t pngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // Profile name (at most 79 bytes), its 0 byte and the compression-method byte.
 constexpr uint32_t profileHeadMax = 81;
 
@@ -46,7 +45,7 @@ Bytes readProfile(Stream& stream, uint32_t length) {
 
 Bytes extractPngIccProfile(Stream& stream) {
     uint8_t signature[8];
-    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0) return {};
+    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngTexts::signature, 8) != 0) return {};
     while (stream.size() - stream.position() > 11) {
         uint32_t length = 0;
         if (!readBigEndian32(stream, length)) return {};

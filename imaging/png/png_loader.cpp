@@ -1,10 +1,10 @@
 #include "imaging/png/png_loader.h"
 
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/row_image.h"
 #include "imaging/png/png_icc.h"
 #include "imaging/png/png_picture.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/core/assert.h"
-#include "foundation/core/ref_counted_object.h"
+#include "foundation/core/leak_report.h"
 
 namespace zt::test {
 
