@@ -1,6 +1,7 @@
-# zt_library(NAME DEPS...): a static library of every .cpp in the calling folder and its
-# subfolders (tools/ excepted: build-time programs). Sources are globbed so that adding a file
-# needs no edit here.
+# zt_library(NAME DEPS... [PRIVATE DEPS...]): a static library of every .cpp in the calling folder
+# and its subfolders (tools/ excepted: build-time programs). Sources are globbed so that adding a
+# file needs no edit here. Dependencies are public unless listed after PRIVATE: a third-party
+# library whose headers stay inside our .cpp files is private.
 function(zt_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tools/")

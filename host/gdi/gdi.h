@@ -16,6 +16,11 @@ using COLORREF = uint32_t;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// Bytes per row of a device-independent bitmap of any bit count: rows padded to whole 32-bit words.
+constexpr int64_t dibStride(int64_t width, int32_t bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
+
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;
 constexpr DWORD BI_RLE4 = 2;

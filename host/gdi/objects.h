@@ -28,8 +28,9 @@ struct PixelSurface {
     void setPixel(int32_t x, int32_t y, COLORREF color);
 };
 
-// Bytes per row of a DIB: rows padded to 4 bytes. -1 for sizes beyond what a picture may have.
-int64_t dibStride(int64_t width, int32_t bitCount);
+// Widths and heights of at most 65 535 pixels and row blocks below 2 GiB, as a DIB header can state them.
+constexpr int64_t maxDibSide = 65535;
+constexpr int64_t maxDibBytes = 0x7FFFFFFF;
 // Fills the surface's layout (size, depth, order, masks, palette) from a DIB description; false
 // for a description that cannot be drawn (bit count, compression, sizes).
 bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface);

@@ -70,7 +70,7 @@ PixelFormat* payloadFormat(Stream& payload) {
         payload.seek(0);
         Ref<RawInflateStream> inflated = RawInflateStream::create(payload, -1);
         uint8_t head[bmpHeaderPeek];
-        const int32_t got = readStreamBytes(*inflated, head, bmpHeaderPeek);
+        const int32_t got = inflated->readFully(head, bmpHeaderPeek);
         Ref<MemoryStream> headers = MemoryStream::create();
         headers->writeFrom(head, bmpHeaderPeek - 1, got);
         headers->seek(0);
@@ -169,7 +169,7 @@ void ContainerImageSource::teardown() {
 
 bool hasContainerMagic(Stream& stream) {
     uint8_t magic[4];
-    return readStreamBytes(stream, magic, 4) == 4 && std::memcmp(magic, containerTexts::containerMagic, 4) == 0;
+    return stream.readFully(magic, 4) == 4 && std::memcmp(magic, containerTexts::containerMagic, 4) == 0;
 }
 
 bool readContainerText(Stream& stream, String& text) {
@@ -179,7 +179,7 @@ bool readContainerText(Stream& stream, String& text) {
         const uint16_t length = stream.readWord();
         if (length == 0) return true;
         Bytes bytes(length);
-        if (readStreamBytes(stream, bytes.data(), length) == length) text = utf8BytesToUtf16(bytes, 0, length);
+        if (stream.readFully(bytes.data(), length) == length) text = utf8BytesToUtf16(bytes, 0, length);
         return true;
     } catch (const std::exception&) {
         return false;

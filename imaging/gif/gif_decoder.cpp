@@ -21,10 +21,6 @@ constexpr uint8_t tableFlag = 0x80;
 constexpr uint8_t interlaceFlag = 0x40;
 constexpr uint8_t tableSizeBits = 0x07;
 
-void readExact(Stream& stream, uint8_t* bytes, int32_t n) {
-    if (stream.read(bytes, n - 1, 0, n) != n) raiseLibraryError<StreamReadError>();
-}
-
 void skipBytes(Stream& stream, int64_t n) {
     stream.seek(stream.position() + n);
 }
@@ -48,7 +44,7 @@ void GifColorTable::append(Color color) {
 
 void GifColorTable::read(Stream& stream, int32_t n) {
     uint8_t bytes[256 * 3];
-    readExact(stream, bytes, n * 3);
+    stream.readExact(bytes, n * 3);
     count_ = 0;
     for (int32_t i = 0; i < n; ++i) append(makeColor(bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2], 255));
     if (n < 256) {
@@ -111,7 +107,7 @@ int32_t GifDecoder::nextBlock(Stream& stream) {
         skipExtensionSubBlocks(stream);
         break;
     case graphicControlLabel:
-        readExact(stream, graphicControl_, sizeof(graphicControl_));
+        stream.readExact(graphicControl_, sizeof(graphicControl_));
         graphicControlSeen_ = true;
         break;
     case commentLabel:
@@ -138,7 +134,7 @@ void GifDecoder::readApplicationExtension(Stream& stream) {
     for (;;) {
         if (length == sizeof(gifTexts::loopExtensionId)) {
             uint8_t id[sizeof(gifTexts::loopExtensionId)];
-            readExact(stream, id, sizeof(id));
+            stream.readExact(id, sizeof(id));
             length = stream.readByte();
             if (std::memcmp(id, gifTexts::loopExtensionId, sizeof(id)) == 0) {
                 hasLoopExtension_ = true;
@@ -161,7 +157,7 @@ void GifDecoder::readApplicationExtension(Stream& stream) {
 }
 
 void GifDecoder::readDescriptor(Stream& stream, bool readTable) {
-    readExact(stream, descriptor_, sizeof(descriptor_));
+    stream.readExact(descriptor_, sizeof(descriptor_));
     if (descriptorFlags() & tableFlag) {
         const int32_t n = tableEntries(descriptorFlags());
         if (!readTable) {
@@ -270,7 +266,7 @@ void GifDecoder::load(Stream& stream, Ref<Bitmap>& picture) {
     reportProgress(0, 0, false, {}, {}, go);
     if (!go) return;
     stream.seek(0);
-    readExact(stream, header_, sizeof(header_));
+    stream.readExact(header_, sizeof(header_));
     reportProgress(1, streamPercent(stream), false, {}, {}, go);
     if (!go) return;
     if (header_[10] & tableFlag) globalTable_->read(stream, tableEntries(header_[10]));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 #include "imaging/png/png_shim.h"
-#include "imaging/png/png_stream.h"
 
 namespace zt {
 

@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "foundation/streams/compression_stream.h"
+#include "foundation/streams/zlib_binding.h"
 #include "imaging/imaging_constants.h"
 
 namespace zt {
