@@ -163,7 +163,6 @@ inline constexpr int64_t progressScale = 100;
 
 inline constexpr const char* notGifHeader = "GIF frame set up without a GIF header";
 inline constexpr const char* codeSizeTooLarge = "GIF minimum code size of 12 or more";
-inline constexpr const char* emptyFrame = "GIF frame of width or height 0";
 inline constexpr const char* bitBufferOverrun = "GIF bit buffer read past its end";
 inline constexpr const char* colorTableFull = "GIF colour table full";
 inline constexpr const char* renderTarget = "GIF frame rendered without indices or into a picture too small";

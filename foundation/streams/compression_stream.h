@@ -14,10 +14,10 @@ namespace zt {
 // zlib's stream record, defined where zlib is included.
 struct ZlibRecord;
 
-// A zlib failure, or an operation a decompressing stream does not support.
-class ZlibStreamError : public Exception {
+// A zlib failure (damaged compressed data), or an operation a decompressing stream does not support.
+class ZlibStreamError : public DecodeError {
 public:
-    using Exception::Exception;
+    using DecodeError::DecodeError;
 };
 
 // A read-only stream over compressed data in source, which it does not own and which must

@@ -1,8 +1,8 @@
 #include "imaging/container/container_loader.h"
 
 #include <cstring>
-#include <exception>
 
+#include "foundation/core/errors.h"
 #include "foundation/files/paths.h"
 #include "foundation/streams/compression_stream.h"
 #include "foundation/streams/wrapper_streams.h"
@@ -66,7 +66,9 @@ void addProperty(ContainerHeader& header, const String& key, const String& value
 // The format the BMP in the payload decodes to, read from its inflated headers; bgra32 when
 // they cannot be read.
 PixelFormat* payloadFormat(Stream& payload) {
-    try {
+    PixelFormat* format = nullptr;
+    // A damaged payload shows the placeholder, which takes the default format.
+    tryDecode([&] {
         payload.seek(0);
         Ref<RawInflateStream> inflated = RawInflateStream::create(payload, -1);
         uint8_t head[bmpHeaderPeek];
@@ -77,11 +79,9 @@ PixelFormat* payloadFormat(Stream& payload) {
         BmpInfoHeader info;
         uint32_t fileSize = 0;
         uint32_t pixelOffset = 0;
-        if (PixelFormat* format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format) return format;
-    } catch (const std::exception&) {
-        // A damaged payload shows the placeholder, which takes the default format.
-    }
-    return bgra32Format;
+        format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format;
+    });
+    return format ? format : bgra32Format;
 }
 
 bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName, bool infoOnly) {
@@ -174,25 +174,23 @@ bool hasContainerMagic(Stream& stream) {
 
 bool readContainerText(Stream& stream, String& text) {
     text.clear();
-    try {
-        if (stream.remaining() < 2) return false;
+    bool read = false;
+    const bool finished = tryDecode([&] {
+        if (stream.remaining() < 2) return;
+        read = true;
         const uint16_t length = stream.readWord();
-        if (length == 0) return true;
+        if (length == 0) return;
         Bytes bytes(length);
         if (stream.readFully(bytes.data(), length) == length) text = utf8BytesToUtf16(bytes, 0, length);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
+    return finished && read;
 }
 
 bool readContainerHeader(ContainerHeader& header, Stream& stream, const String& fileName, bool infoOnly) {
     const int64_t start = stream.position();
-    try {
-        if (readHeader(header, stream, fileName, infoOnly)) return true;
-    } catch (const std::exception&) {
-        // A read error fails the header like any other damage.
-    }
+    bool read = false;
+    // A read error fails the header like any other damage.
+    if (tryDecode([&] { read = readHeader(header, stream, fileName, infoOnly); }) && read) return true;
     header.payload.reset();
     stream.seek(start);
     return false;
@@ -212,11 +210,8 @@ bool containerIntProperty(ContainerHeader& header, const String& key, int32_t& v
 
 Bitmap* decodeContainerPayload(ContainerHeader& header) {
     if (!header.payload || header.picture) return header.picture.get();
-    try {
-        header.picture = decodePayload(header);
-    } catch (const std::exception&) {
-        // Damaged data shows the placeholder below.
-    }
+    // Damaged data shows the placeholder below.
+    if (!tryDecode([&] { header.picture = decodePayload(header); })) header.picture.reset();
     if (!header.picture) {
         header.picture = Bitmap::create(header.width, header.height, header.pixelFormat);
         fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, containerTexts::placeholderColor);

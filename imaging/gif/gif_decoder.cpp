@@ -171,7 +171,7 @@ void GifDecoder::readDescriptor(Stream& stream, bool readTable) {
     }
 }
 
-void GifDecoder::setUpFrame() {
+bool GifDecoder::setUpFrame() {
     ZT_ASSERT(validHeader(header_), gifTexts::notGifHeader);
     frameWidth_ = descriptorWidth();
     frameHeight_ = descriptorHeight();
@@ -184,7 +184,8 @@ void GifDecoder::setUpFrame() {
         transparent_ = backgroundIndex() != 0;
         transparentIndex_ = backgroundIndex();
     }
-    ZT_ASSERT(frameWidth_ >= 1 && frameHeight_ >= 1, gifTexts::emptyFrame);
+    // A frame of width or height 0 has no picture: its image data is passed over.
+    if (frameWidth_ < 1 || frameHeight_ < 1) return false;
     checkPictureSize(frameWidth_, frameHeight_);
     const int64_t size = (int64_t(frameHeight_) + 1) * frameWidth_ + GifLzwReader::writeSlack;
     pixelIndices_.reset(new uint8_t[static_cast<std::size_t>(size)]);
@@ -194,6 +195,7 @@ void GifDecoder::setUpFrame() {
         savedTable_ = activeTable_;
         entries[transparentIndex_] &= 0x00FFFFFF;
     }
+    return true;
 }
 
 void GifDecoder::restoreTransparentEntry() {
@@ -206,6 +208,11 @@ void GifDecoder::restoreTransparentEntry() {
 bool GifDecoder::decodeImageData(Stream& stream) {
     uint8_t m = 0;
     if (stream.read(&m, 0, 0, 1) != 1) return false;
+    // A larger code size has no code table: the data fails as if it had run out.
+    if (m > GifLzwReader::maxMinimumCodeSize) {
+        GifLzwReader::skipSubBlocks(stream);
+        return false;
+    }
     lzw_.begin(m);
     const GifLzwReader::Result result =
         lzw_.readIndices(stream, pixelIndices_.get(), int64_t(frameWidth_) * frameHeight_);
@@ -219,7 +226,11 @@ bool GifDecoder::decodeImageData(Stream& stream) {
 }
 
 bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture) {
-    setUpFrame();
+    if (!setUpFrame()) {
+        skipBytes(stream, 1);
+        GifLzwReader::skipSubBlocks(stream);
+        return false;
+    }
     picture = Bitmap::create(frameWidth_, frameHeight_, bgra32Format);
     if (!decodeImageData(stream)) return false;
     return renderFrame(*picture);

@@ -142,6 +142,7 @@ DibSection* DibSection::allocateBits(uint8_t* externalBits, int32_t width, int32
 
 DibSection* DibSection::allocateWithInfo(const BITMAPINFO256& info) {
     const BITMAPINFOHEADER& h = info.bmiHeader;
+    if (!validBitCount(h.biBitCount)) return nullptr;
     uint32_t masks[3];
     std::memcpy(masks, info.bmiColors, sizeof masks);
     DWORD compression = h.biCompression;
