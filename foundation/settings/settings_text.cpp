@@ -259,8 +259,12 @@ void SettingsBlock::writeTo(Utf8Writer& writer, int32_t indent) const {
     const Utf8Text& value = SettingsNode::valueText(this);
     if (!nameText().isEmpty() || !value.isEmpty()) {
         writer.writeBytes(std::string_view(&fmt::separatorByte, 1));
-        writer.writeText(nameText());
-        if (!value.isEmpty()) {
+        const Utf8Text& name = nameText();
+        writer.writeText(name);
+        // The reader takes the value after the last ':', so a name holding one needs the
+        // separator even before an empty value.
+        const bool colonInName = std::memchr(name.data(), ':', static_cast<std::size_t>(name.length())) != nullptr;
+        if (!value.isEmpty() || colonInName) {
             writer.writeBytes(":");
             writer.writeText(value);
         }

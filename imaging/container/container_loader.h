@@ -15,8 +15,8 @@ namespace zt {
 // One value of a header key.
 class ContainerTextValue : public RefCountedObject {
 public:
-    explicit ContainerTextValue(String text)
-        : text(std::move(text)) {}
+    explicit ContainerTextValue(String value)
+        : text(std::move(value)) {}
     String text;
 };
 

@@ -216,10 +216,10 @@ void PngHeaderChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngPaletteChunk::chunkType{{'P', 'L', 'T', 'E'}, createChunk<PngPaletteChunk>};
 
-bool PngPaletteChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
-    PngChunk::loadFromStream(stream, t, count);
+bool PngPaletteChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t length) {
+    PngChunk::loadFromStream(stream, t, length);
     if (size % 3 != 0 || size > 768) throw PngInvalidChunkSize();
-    this->count = size / 3;
+    count = size / 3;
     auto& colors = owner->header().bitmapInfo.colors;
     const auto& gamma = owner->gammaTable;
     for (uint32_t i = 0; i < this->count; ++i)

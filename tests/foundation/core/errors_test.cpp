@@ -13,10 +13,8 @@ namespace {
 TEST(TryDecode, DataFailuresGiveFalseAndEverythingElsePasses) {
     EXPECT_TRUE(tryDecode([] {}));
     const std::function<void()> dataFailures[] = {
-        [] { throw DecodeError("damaged"); },
-        [] { raiseLibraryError<StreamReadError>(); },
-        [] { raiseLibraryError<StreamError>(); },
-        [] { throw OSError(5, "read failed"); },
+        [] { throw DecodeError("damaged"); },     [] { raiseLibraryError<StreamReadError>(); },
+        [] { raiseLibraryError<StreamError>(); }, [] { throw OSError(5, "read failed"); },
         [] { throw std::bad_alloc(); },
     };
     for (const auto& failure : dataFailures) EXPECT_FALSE(tryDecode(failure));

@@ -22,8 +22,8 @@ std::atomic<int> boxesFreed{0};
 
 class Box : public RefCountedObject {
 public:
-    explicit Box(int value)
-        : value(value) {}
+    explicit Box(int initial)
+        : value(initial) {}
     int value;
     uint32_t ranOnThread = 0;
 
