@@ -1,4 +1,4 @@
-// BMP files and icon images from anywhere: both decoders and loader B must fail cleanly on any
+// BMP files and icon images from anywhere: both decoders and the BMP loader must fail cleanly on any
 // bytes, never crash or read out of bounds.
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The graphics device interface under the names, records and numbers the Win32 GDI gives them:
 // device contexts, bitmaps and DIB sections, block transfers and device capabilities. Every object
-// lives in memory behind a handle (see objects.h for the model later services extend).
+// lives in memory behind a handle (objects.h holds the object model).
 #include <cstdint>
 
 #include "host/kernel/files.h"

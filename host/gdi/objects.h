@@ -1,8 +1,8 @@
 #pragma once
 // The object model behind GDI handles. Each handle names one GdiObject in a process-wide table;
 // bitmaps hold a PixelSurface, device contexts draw into the surface of the bitmap selected into
-// them (or a surface of their own, as window contexts will). Later services add object kinds
-// (fonts, brushes) and context kinds (window contexts) by deriving from these classes.
+// them or into a surface of their own. Object kinds (fonts, brushes) and context kinds (window
+// contexts) derive from these classes.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -65,7 +65,7 @@ public:
     static Ref<JpegImage> create();
 
     // Copies min(limit, bytes left in the stream) bytes and reads the JPEG header from them; an
-    // empty stream gives size 0 x 0. libjpeg errors raise AssertionFailure.
+    // empty stream gives size 0 x 0. libjpeg errors raise JpegError.
     void readHeader(Stream& stream, int64_t limit);
     ImageSize size() const { return {data_->width, data_->height}; }
     // The picture at 1/2^scale of the full size, 8 or 24 bits per pixel, or null when libjpeg

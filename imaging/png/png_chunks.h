@@ -56,7 +56,7 @@ public:
 protected:
     void readData(Stream& stream, uint32_t count);
     void setData(const uint8_t* bytes, std::size_t count);
-    // Asserts that other is of this chunk's class.
+    // Raises PngNotAssignable unless other is of this chunk's class.
     void requireSameClass(const PngChunk& other) const;
 };
 
