@@ -327,15 +327,16 @@ template class ByteArrayStream<AnsiString>;
 bool loadFileBytes(const String& name, Bytes& bytes) {
     Ref<Stream> stream = openReadStreamHook(name);
     if (!stream) return false;
-    try {
+    bool complete = false;
+    // A file that fails to read is no file to have; a fault in our code passes.
+    const bool read = tryDecode([&] {
         int64_t n = stream->size();
         // The array is addressed with 32-bit counts.
-        if (n < 0 || n > std::numeric_limits<int32_t>::max()) return false;
+        if (n < 0 || n > std::numeric_limits<int32_t>::max()) return;
         bytes.resize(static_cast<size_t>(n));
-        return stream->readInto(bytes.data(), static_cast<int32_t>(n) - 1, static_cast<int32_t>(n)) == n;
-    } catch (...) {
-        return false;
-    }
+        complete = stream->readFully(bytes.data(), static_cast<int32_t>(n)) == n;
+    });
+    return read && complete;
 }
 
 namespace {
