@@ -19,10 +19,10 @@ struct Buffer {
     int32_t w, h, bytesPerPixel;
     std::vector<uint32_t> words;
 
-    Buffer(int32_t w, int32_t h, int32_t bytesPerPixel)
-        : w(w)
-        , h(h)
-        , bytesPerPixel(bytesPerPixel)
+    Buffer(int32_t columns, int32_t rows, int32_t pixelBytes)
+        : w(columns)
+        , h(rows)
+        , bytesPerPixel(pixelBytes)
         , words(static_cast<std::size_t>(stride() / 4) * h) {
         for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
     }

@@ -1,1 +1,2 @@
-target_link_libraries(jpeg_bench PRIVATE imaging)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+target_link_libraries(jpeg_bench PRIVATE imaging PkgConfig::LIBJPEG)

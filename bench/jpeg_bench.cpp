@@ -1,4 +1,4 @@
-// Loading a 1920 x 1080 JPEG through loader C to a BGR picture against libjpeg-turbo's own decode
+// Loading a 1920 x 1080 JPEG through the JPEG loader to a BGR picture against libjpeg-turbo's own decode
 // of the same bytes to BGR with the same (default) settings. The file is written by libjpeg here
 // at quality 90.
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include <png.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -13,6 +12,7 @@
 #include "imaging/pictures/row_image.h"
 #include "imaging/png/png_chunks.h"
 #include "imaging/png/png_picture.h"
+#include "tests/imaging/png/libpng_reference.h"
 
 namespace {
 
@@ -75,40 +75,6 @@ std::vector<uint8_t> makeFile(Kind kind) {
     return file;
 }
 
-struct Input {
-    const uint8_t* data;
-    std::size_t size, at;
-};
-
-void readBytes(png_structp png, png_bytep out, png_size_t length) {
-    auto* in = static_cast<Input*>(png_get_io_ptr(png));
-    if (in->at + length > in->size) png_error(png, "short");
-    std::memcpy(out, in->data + in->at, length);
-    in->at += length;
-}
-
-// libpng to BGR or BGRA, as our conversion gives it.
-void decodeWithLibpng(const std::vector<uint8_t>& file, std::vector<uint8_t>& out, bool want32) {
-    Input in{file.data(), file.size(), 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_read_fn(png, &in, readBytes);
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    png_set_bgr(png);
-    if (want32 && !(png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const std::size_t stride = png_get_rowbytes(png, info);
-    out.resize(stride * height);
-    std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y) rows[y] = &out[std::size_t(y) * stride];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-}
-
 const std::vector<uint8_t>& fileOf(Kind kind) {
     static std::vector<uint8_t> files[4] = {makeFile(rgb), makeFile(rgba), makeFile(palette), makeFile(adam7)};
     return files[kind];
@@ -137,7 +103,7 @@ void libpng(benchmark::State& state, Kind kind) {
     for (auto _ : state) {
         // A fresh picture per decode, as ours makes one.
         std::vector<uint8_t> out;
-        decodeWithLibpng(file, out, wants32(kind));
+        out = zt::test::readWithLibpng(file, wants32(kind));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -152,14 +118,13 @@ bool sameResult(Kind kind) {
     png.loadFromStream(*stream);
     auto target = zt::createRowImage(width, height, wants32(kind) ? zt::bgra32Format : zt::bgr24Format);
     zt::pngToBitmap(png, target.get());
-    std::vector<uint8_t> theirs;
-    decodeWithLibpng(file, theirs, wants32(kind));
-    const std::size_t rowBytes = std::size_t(width) * (wants32(kind) ? 4 : 3);
+    const std::vector<uint8_t> theirs = zt::test::readWithLibpng(file, wants32(kind));
+    const int pixelBytes = wants32(kind) ? 4 : 3;
     for (int y = 0; y < height; ++y)
-        if (std::memcmp(target->row(y), &theirs[y * rowBytes], rowBytes) != 0) {
-            // Transparent palette pixels: ours are all zero, libpng keeps the colour.
-            if (kind != palette) return false;
-        }
+        for (int x = 0; x < width; ++x)
+            if (!zt::test::sameVisiblePixel(target->row(y) + x * pixelBytes,
+                                            &theirs[(std::size_t(y) * width + x) * pixelBytes], wants32(kind)))
+                return false;
     return true;
 }
 

@@ -1,7 +1,8 @@
-# zt_library(NAME DEPS...): a static library of every .cpp in the calling folder and its
-# subfolders (tools/ excepted: build-time programs; so is the folder's own main.cpp, the entry
-# of the program built beside the library). Sources are globbed so that adding a file needs no
-# edit here.
+# zt_library(NAME DEPS... [PRIVATE DEPS...]): a static library of every .cpp in the calling folder
+# and its subfolders (tools/ excepted: build-time programs; so is the folder's own main.cpp, the
+# entry of the program built beside the library). Sources are globbed so that adding a file needs
+# no edit here. Dependencies are public unless listed after PRIVATE: a third-party library whose
+# headers stay inside our .cpp files is private.
 function(zt_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tools/")
@@ -9,6 +10,33 @@ function(zt_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${name} ${ARGN})
+endfunction()
+
+# zt_check_headers(NAME FOLDER DEPS...): with ZT_HEADER_CHECK, an object library NAME_headers of
+# one generated source per header under FOLDER that includes that header alone, compiled with
+# DEPS (the owner's own dependencies, private ones included): a header that does not include
+# what it uses fails the build.
+function(zt_check_headers name folder)
+  if(NOT ZT_HEADER_CHECK)
+    return()
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
+  list(FILTER headers EXCLUDE REGEX "/tools/")
+  if(NOT headers)
+    return()
+  endif()
+  set(sources "")
+  foreach(header ${headers})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${header})
+    string(MAKE_C_IDENTIFIER ${relative} stem)
+    set(source ${PROJECT_BINARY_DIR}/header_check/${stem}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"@relative@\"\n" @ONLY)
+    list(APPEND sources ${source})
+  endforeach()
+  add_library(${name}_headers OBJECT ${sources})
+  target_include_directories(${name}_headers PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name}_headers PRIVATE ${ARGN})
 endfunction()
 
 # zt_tests(NAME DEPS...): one test program of every *_test.cpp in the calling folder and its
@@ -21,6 +49,7 @@ function(zt_tests name)
   add_executable(${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   target_link_libraries(${name} PRIVATE test_support ${ARGN} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} test_support ${ARGN} GTest::gtest GTest::gmock)
 endfunction()
 
 set(ZT_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)

@@ -1,9 +1,10 @@
-// BMP files and icon images from anywhere: both decoders and loader B must fail cleanly on any
+// BMP files and icon images from anywhere: both decoders and the BMP loader must fail cleanly on any
 // bytes, never crash or read out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/core/errors.h"
 #include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
 #include "imaging/bmp/bmp_decoder.h"
@@ -32,23 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1 << 20)) return 0;
     zt::Ref<zt::MemoryStream> stream = zt::fuzz::streamOf(data, size);
     if (declaredPixels(data, size, 14) <= zt::fuzz::maxFuzzPixels) {
-        try {
-            stream->seek(0);
-            zt::decodeBmpFile(*stream, false);
-        } catch (const std::exception&) {
-            // A palette or masks cut short raise a read error; that is the expected outcome.
-        }
+        // A palette or masks cut short raise a read error; that is the expected outcome.
+        stream->seek(0);
+        zt::tryDecode([&] { zt::decodeBmpFile(*stream, false); });
         stream->seek(0);
         if (zt::Ref<zt::ImageSource> source = zt::loadBmpImage(stream.get(), u"f.bmp", false, {}))
             source->level(1, nullptr, nullptr);
     }
     if (declaredPixels(data, size, 0) <= zt::fuzz::maxFuzzPixels) {
-        try {
-            stream->seek(0);
-            zt::decodeIconDib(*stream);
-        } catch (const std::exception&) {
-            // As above.
-        }
+        stream->seek(0);
+        zt::tryDecode([&] { zt::decodeIconDib(*stream); });
     }
     return 0;
 }

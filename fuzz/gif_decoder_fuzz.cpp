@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes to the GIF decoder the way its users drive it: the open test, the load,
 // the descriptor scan and frame-by-frame decoding from recorded positions. Damaged data may
-// raise the decoder's own exceptions; anything else (a crash, a hang, a sanitizer report) fails.
+// raise the data failures a loader catches (tryDecode); anything else (an assertion failure, a
+// crash, a hang, a sanitizer report) is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
-#include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
 #include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
@@ -28,16 +27,16 @@ bool framesSmall(zt::Stream& stream) {
     auto small = [&] {
         return int64_t(scanner->descriptorWidth()) * scanner->descriptorHeight() <= zt::fuzz::maxFuzzPixels;
     };
-    try {
-        // A frame whose data runs out still gets its picture: its descriptor counts too.
-        for (int i = 0; i <= maxFrames; ++i) {
+    bool fits = true;
+    // A frame whose data runs out still gets its picture: its descriptor counts too.
+    zt::tryDecode([&] {
+        for (int i = 0; i <= maxFrames && fits; ++i) {
             const bool more = scanner->readNextImageDescriptor(stream);
-            if (!small()) return false;
+            fits = small();
             if (!more) break;
         }
-    } catch (const zt::StreamError&) {
-    }
-    return small();
+    });
+    return fits && small();
 }
 
 void run(zt::Stream& stream) {
@@ -65,11 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20)) return 0;
     auto stream = zt::fuzz::streamOf(data, size);
     stream->seek(0);
-    try {
-        run(*stream);
-    } catch (const zt::AssertionFailure&) {
-    } catch (const zt::StreamError&) {
-    } catch (const std::bad_alloc&) {
-    }
+    zt::tryDecode([&] { run(*stream); });
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 
 #include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
@@ -28,12 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* jpeg = static_cast<zt::JpegImageSource*>(source.get())->image();
     jpeg->settings().progressiveDisplay = data[size - 1] & 1;
     jpeg->settings().pixelFormat = (data[size - 1] >> 1) & 1;
-    // A level libjpeg cannot decode is reported by the level cache as an exception.
-    for (int32_t level = 0; level <= 3; ++level) {
-        try {
-            source->level(level, nullptr, nullptr);
-        } catch (const std::exception&) {
-        }
-    }
+    // A level libjpeg cannot decode gives a blank picture; nothing may raise.
+    for (int32_t level = 0; level <= 3; ++level) source->level(level, nullptr, nullptr);
     return 0;
 }

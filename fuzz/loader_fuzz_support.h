@@ -1,12 +1,9 @@
 #pragma once
-// What every picture fuzz target shares: the modules started once, the input as a stream, and
-// the size past which legal pictures are skipped because each would take a gigabyte.
-#include <cstddef>
+// What every picture fuzz target shares besides fuzz_support.h: the imaging modules, and the size
+// past which legal pictures are skipped because each would take a gigabyte.
 #include <cstdint>
 
-#include "foundation/core/modules.h"
-#include "foundation/streams/stream.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "imaging/modules.h"
 
 namespace zt::fuzz {

@@ -8,7 +8,7 @@
 
 #include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "media/ffmpeg/ffmpeg_entries.h"
 #include "media/ffmpeg/media_demuxer.h"
 #include "media/modules.h"

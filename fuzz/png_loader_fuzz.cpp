@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20) || declaresLargePicture(data, size)) return 0;
     zt::Ref<zt::MemoryStream> stream = zt::fuzz::streamOf(data, size);
-    // Loader D reads the file and its profile; the first full-size request converts it.
+    // The PNG loader reads the file and its profile; the first full-size request converts it.
     if (zt::Ref<zt::ImageSource> source = zt::loadPngImage(stream.get(), u"fuzz.png", false, {}))
         source->level(0, nullptr, nullptr);
     else if (stream->position() != 0)

@@ -7,7 +7,7 @@
 #include "foundation/core/modules.h"
 #include "foundation/core/ref.h"
 #include "foundation/settings/settings_tree.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/registry/registry_text.h"
 
 namespace {

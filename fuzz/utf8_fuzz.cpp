@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/core/modules.h"
 #include "foundation/text/text_hash.h"
 #include "foundation/text/utf16.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startFoundationModules();
     return 0;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// The fixed values and texts that imaging chooses for itself, kept together.
+// The fixed values and texts that imaging chooses for itself, kept together: pictures and pixel
+// formats first, then loading, colour management and one section per file format.
+#include <cstddef>
 #include <cstdint>
 
 #include "drawing/drawing_constants.h"
+
+// ---- Pictures and pixel formats --------------------------------------------------------------
 
 namespace zt::imaging {
 
@@ -30,21 +34,179 @@ constexpr uint8_t paddingChannel = 0;
 // What premultiplying writes for a fully transparent pixel.
 constexpr Color premultipliedTransparent = transparentColor;
 
-} // namespace zt::imaging
-
-namespace zt::imaging {
-
-// A PNG file saved under the JPEG extension: found by its signature and loaded as PNG.
-constexpr const char16_t* sniffedExtension = u".jpg";
-constexpr uint8_t sniffedSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr const char16_t* sniffedReplacement = u".png";
-
-} // namespace zt::imaging
-
-namespace zt::imaging {
-
 // What alphaFromBrightness gives grey pixels, as blue, green, red: white, so that a grey picture
 // becomes a white mask whose alpha is its brightness.
 constexpr uint8_t greyBrightnessColour[3] = {255, 255, 255};
 
+// ---- Loading ---------------------------------------------------------------------------------
+
+// A PNG file saved under the JPEG extension: found by its signature (pngTexts::signature) and
+// loaded as PNG.
+constexpr const char16_t* sniffedExtension = u".jpg";
+constexpr const char16_t* sniffedReplacement = u".png";
+
 } // namespace zt::imaging
+
+// ---- Colour management -----------------------------------------------------------------------
+
+namespace zt::colorTexts {
+
+// Text found within the first 512 bytes of a profile of the working space (it is the
+// description of the common sRGB profiles and of our own).
+inline constexpr const char* defaultProfileMarker = "sRGB IEC61966-2.1";
+inline constexpr int markerSearchBytes = 512;
+
+// Names of the built-in profiles, and the names a command line selects them by.
+inline constexpr const char16_t* profileNames[4] = {u"sRGB", u"Default", u"P3 D65", u"Rec. 2020"};
+inline constexpr const char16_t* profileOptionNames[4] = {u"srgb", u"default", u"p3", u"rec2020"};
+
+// Complete chromatic adaptation.
+inline constexpr double adaptationState = 1.0;
+
+} // namespace zt::colorTexts
+
+// ---- PNG -------------------------------------------------------------------------------------
+
+namespace zt::pngTexts {
+
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+inline constexpr const char* invalidSignature = "Not a valid PNG file: bad signature";
+inline constexpr const char* missingEnd = "PNG file ends without an IEND chunk";
+inline constexpr const char* headerNotFirst = "The first chunk of a PNG file must be IHDR";
+inline constexpr const char* unknownCriticalChunk = "PNG file holds an unknown critical chunk";
+inline constexpr const char* noImageData = "PNG file holds no image data";
+inline constexpr const char* headerTooShort = "PNG header chunk is too short";
+inline constexpr const char* sizeTooLarge = "PNG picture is too large";
+inline constexpr const char* unknownCompression = "Unknown PNG compression method";
+inline constexpr const char* unknownInterlace = "Unknown PNG interlace method";
+inline constexpr const char* invalidFormat = "Invalid PNG bit depth and colour type";
+inline constexpr const char* invalidChunkSize = "Invalid PNG chunk size";
+inline constexpr const char* missingImageData = "PNG image data is incomplete";
+inline constexpr const char* headerMissing = "PNG header chunk is missing";
+inline constexpr const char* inflateError = "PNG image data cannot be decompressed: ";
+inline constexpr const char* notAssignable = "PNG chunk cannot be assigned from a chunk of another type";
+inline constexpr const char* paletteIndex = "PNG palette index out of range";
+inline constexpr const char* inflateLimit = "decompressed data exceeds its limit";
+
+// An empty compressed text is written as this, since a zTXt chunk needs compressed data.
+inline constexpr const char* emptyCompressedText = " ";
+// The reader skips embedded ICC profiles: the profile scan pulls them out separately.
+inline constexpr char skippedChunkType[4] = {'i', 'C', 'C', 'P'};
+// Display gamma of the gAMA correction.
+inline constexpr double displayGamma = 2.2;
+
+// Upper bounds of the inflated sizes of a compressed text and of an embedded profile.
+inline constexpr std::size_t maxCompressedTextSize = std::size_t(1) << 20;
+inline constexpr std::size_t maxProfileSize = std::size_t(16) << 20;
+
+// Files named with this pattern go to the PNG loader and its profile reader.
+inline constexpr const char16_t* loaderPattern = u"*.png";
+
+} // namespace zt::pngTexts
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+namespace zt::jpegTexts {
+
+// libjpeg's message code goes where the placeholder stands, or after the separator when a text
+// has no placeholder.
+inline constexpr const char* libraryError = "JPEG data cannot be decoded (libjpeg message ##)";
+inline constexpr const char* codePlaceholder = "##";
+inline constexpr const char* codeSeparator = ": ";
+
+// The profile scan's log lines; the byte position follows each.
+inline constexpr const char* markerExpected = "JPEG profile scan: no marker at position ";
+inline constexpr const char* fillByte = "JPEG profile scan: fill byte at position ";
+inline constexpr const char* unreadableByte = "JPEG profile scan: data ends at position ";
+
+// The identifier that opens every APP2 segment carrying a piece of an ICC profile.
+inline constexpr char iccIdentifier[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '\0'};
+// Streams larger than this are not scanned for a profile.
+inline constexpr int64_t maxProfileScanSize = int64_t(64) << 20;
+
+// libjpeg's own limit on either side of a picture.
+inline constexpr int64_t maxSide = 65500;
+// The loader decodes with libjpeg's exact settings, not its fast ones.
+inline constexpr bool loaderFastDecoding = false;
+
+// Progress of a source's decode: the JPEG percentage times the decoding share, then for 8-bit
+// output the expansion to 24 bits from its base over its span; the last report is the final value.
+inline constexpr double decodeShare8Bit = 0.008;
+inline constexpr double decodeShare24Bit = 0.01;
+inline constexpr double expansionBase = 0.8;
+inline constexpr double expansionSpan = 0.2;
+inline constexpr double finalProgress = 1.0;
+// Reports during a decode come at most this often.
+inline constexpr int64_t progressIntervalMs = 500;
+
+// Files named with these patterns go to the JPEG loader and its profile reader.
+inline constexpr const char16_t* loaderPatterns[4] = {u"*.jpg", u"*.jpeg", u"*.jpe", u"*.jfif"};
+
+} // namespace zt::jpegTexts
+
+// ---- GIF -------------------------------------------------------------------------------------
+
+namespace zt::gifTexts {
+
+// The header's signature and the two versions read.
+inline constexpr char signature[3] = {'G', 'I', 'F'};
+inline constexpr char version87a[3] = {'8', '7', 'a'};
+inline constexpr char version89a[3] = {'8', '9', 'a'};
+
+// The identifier of the application extension that carries the loop count.
+inline constexpr char loopExtensionId[11] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+
+// Progress percent = stream position / stream size x this.
+inline constexpr int64_t progressScale = 100;
+
+inline constexpr const char* notGifHeader = "GIF frame set up without a GIF header";
+inline constexpr const char* codeSizeTooLarge = "GIF minimum code size of 12 or more";
+inline constexpr const char* bitBufferOverrun = "GIF bit buffer read past its end";
+inline constexpr const char* colorTableFull = "GIF colour table full";
+inline constexpr const char* renderTarget = "GIF frame rendered without indices or into a picture too small";
+
+inline constexpr const char16_t* logSelfPrefix = u"GIF: a code table entry is its own prefix";
+inline constexpr const char16_t* logSubBlockCut = u"GIF: image data sub-block cut short by the end of the file";
+inline constexpr const char16_t* logCodeAfterEnd = u"GIF: image code asked for after the last data sub-block";
+
+// A delay of 0 in a frame's graphic control counts as this many milliseconds.
+inline constexpr int32_t zeroDelayMilliseconds = 50;
+// Between the frame delays of a strip's timing text.
+inline constexpr const char* delaySeparator = ",";
+// The loader's registrations: two for the first frame, one for the strip of all frames.
+inline constexpr const char16_t* firstFramePattern = u"*.gif";
+inline constexpr const char16_t* firstFrameAliasPattern = u"*.giff";
+inline constexpr const char16_t* stripPattern = u"*.gifstrip";
+
+} // namespace zt::gifTexts
+
+// ---- BMP -------------------------------------------------------------------------------------
+
+namespace zt::bmpTexts {
+
+// Extensions of BMP files.
+inline constexpr const char16_t* bmpPatterns[] = {u"*.bmp", u"*.dib"};
+
+} // namespace zt::bmpTexts
+
+// ---- The program's own picture container -----------------------------------------------------
+
+namespace zt::containerTexts {
+
+// Extensions of the container; the fourth is the one whose 32-bit pictures keep an alpha of 0.
+inline constexpr const char16_t* containerPatterns[] = {u"*.zpic", u"*.zpc", u"*.zpx", u".zpt", u"*.zpa"};
+inline constexpr int32_t transparentExtensionIndex = 3;
+inline constexpr char containerMagic[4] = {'Q', 'O', 'B', 'X'};
+
+// The four required properties of a container header.
+inline constexpr const char16_t* titleKey = u"title";
+inline constexpr const char16_t* widthKey = u"width";
+inline constexpr const char16_t* heightKey = u"height";
+inline constexpr const char16_t* versionKey = u"version";
+
+// What a payload that gives no picture shows: opaque mid grey, plainly not picture content.
+inline constexpr Color placeholderColor = makeColor(128, 128, 128, 255);
+
+} // namespace zt::containerTexts

@@ -8,8 +8,8 @@ shopt -s nullglob
 sources=("$top"/fuzz/*_fuzz.cpp)
 [ ${#sources[@]} -eq 0 ] && exit 0
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found, skipping" >&2
-  exit 0
+  echo "fuzz: clang++ not found (scripts/install-deps.sh installs it)" >&2
+  exit 1
 fi
 "$top/scripts/build.sh" fuzz
 seconds=${ZT_FUZZ_SECONDS:-20}

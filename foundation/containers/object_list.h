@@ -88,8 +88,8 @@ private:
 
 class ObjectListSorter : public ObjectListMethodSorter {
 public:
-    ObjectListSorter(ObjectList* list, ObjectCompare compare)
-        : ObjectListMethodSorter(list, compare) {}
+    ObjectListSorter(ObjectList* list, ObjectCompare order)
+        : ObjectListMethodSorter(list, order) {}
 };
 
 } // namespace zt

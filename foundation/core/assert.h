@@ -1,6 +1,7 @@
 #pragma once
 // Broken internal contracts. A failed assertion raises AssertionFailure through the installed
-// handler; code that reads damaged input catches it like any other exception.
+// handler. It means a fault in our code: data from outside is checked where it is read and never
+// reaches one, and readers of such data do not catch it (foundation/core/errors.h, tryDecode).
 #include <functional>
 #include <stdexcept>
 #include <string>

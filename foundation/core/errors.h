@@ -1,8 +1,11 @@
 #pragma once
-// The two exception families: OSError for failures of the operating system (carrying the
-// system's error code and text) and LibraryError for the library's own stream and thread errors.
+// The exception families: OSError for failures of the operating system (carrying the system's
+// error code and text), LibraryError for the library's own stream and thread errors, and
+// DecodeError for data from outside that a decoder cannot read. A broken contract is none of
+// these: it is an AssertionFailure (foundation/core/assert.h).
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -87,6 +90,30 @@ ZT_LIBRARY_ERROR(StreamError, LibraryError)
 ZT_LIBRARY_ERROR(StreamReadError, StreamError)
 ZT_LIBRARY_ERROR(StreamWriteError, StreamError)
 ZT_LIBRARY_ERROR(StreamSeekError, StreamError)
+
+// Data from outside (a file, a resource, the clipboard) that a decoder cannot read: each format's
+// own failures derive from it (PngError, JpegError, ZlibStreamError).
+class DecodeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Runs decode, which reads data from outside, and answers whether it finished. The failures that
+// bad or missing data causes make the answer false: the decode family (DecodeError), the stream
+// family (StreamError: data cut short; OSError: the file underneath cannot be read) and refused
+// memory (std::bad_alloc, the picture size cap's PictureSizeError among them). Everything else
+// passes through, AssertionFailure above all: it is a fault in our code, not in the data.
+template <typename Decode> bool tryDecode(Decode&& decode) {
+    try {
+        decode();
+        return true;
+    } catch (const DecodeError&) {
+    } catch (const StreamError&) {
+    } catch (const OSError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
 
 template <typename E> [[noreturn]] void raiseLibraryError() {
     E error;

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "foundation/containers/bits.h"
+#include "foundation/core/leak_report.h"
 #include "foundation/core/process_services.h"
 #include "foundation/core/random.h"
-#include "foundation/core/ref_counted_object.h"
 #include "foundation/files/file_system.h"
 #include "foundation/logging/logging.h"
 #include "foundation/streams/open_hooks.h"

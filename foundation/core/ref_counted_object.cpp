@@ -4,23 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <typeinfo>
-#include <vector>
 
 #include "foundation/core/assert.h"
-#include "foundation/fixed_texts.h"
-#include "foundation/logging/logging.h"
-#include "foundation/text/utf16.h"
 
 namespace zt {
-
-bool leakReportDisabled = false;
-std::string leakReportFolder;
-const char* const leakReportFileName = texts::leaks::fileName;
 
 namespace {
 
@@ -39,8 +29,6 @@ LiveObjectList& liveObjects() {
 thread_local void* pendingInstance = nullptr;
 thread_local std::size_t pendingSize = 0;
 
-constexpr std::size_t leakTableSize = 128;
-
 int32_t unknownQueryInterface(UnknownInterface* self, const Guid& iid, void** out) {
     return RefCountedObject::fromUnknownInterface(self)->queryInterface(iid, out);
 }
@@ -53,12 +41,6 @@ uint32_t unknownRelease(UnknownInterface* self) {
 constexpr UnknownInterface::Table unknownTable{unknownQueryInterface, unknownAddRef, unknownRelease};
 
 } // namespace
-
-std::string stateFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/zoetrope";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/zoetrope";
-    return ".";
-}
 
 void* RefCountedObject::operator new(std::size_t size) {
     void* memory = ::operator new(size);
@@ -209,62 +191,6 @@ void untrackLiveObject(RefCountedObject* object) {
     }
     object->older_ = object->newer_ = nullptr;
     ZT_ASSERT((list.oldest == nullptr) == (list.newest == nullptr), "live-object list is inconsistent");
-}
-
-std::string reportLeakedObjects() {
-    struct Entry {
-        std::string name;
-        int32_t count;
-        std::size_t size;
-    };
-    std::vector<Entry> table;
-    table.reserve(leakTableSize);
-    bool overflow = false;
-    // Runs at exit when no other thread is left, so the walk takes no lock.
-    for (RefCountedObject* o = liveObjects().oldest; o; o = o->newerObject()) {
-        std::string name = o->className();
-        bool found = false;
-        for (auto& e : table)
-            if (e.name == name) {
-                ++e.count;
-                found = true;
-                break;
-            }
-        if (found) continue;
-        if (table.size() < leakTableSize)
-            table.push_back({std::move(name), 1, o->instanceSize()});
-        else
-            overflow = true;
-    }
-    std::string text;
-    for (auto e = table.rbegin(); e != table.rend(); ++e) {
-        int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(e->count) * static_cast<uint32_t>(e->size));
-        text += e->name + texts::leaks::lineMiddle + std::to_string(e->count) + texts::leaks::lineCountEnd +
-                std::to_string(bytes) + texts::leaks::lineEnd;
-    }
-    if (overflow) text += texts::leaks::overflow;
-    if (!text.empty()) writeLeakReportFile(text);
-    return text;
-}
-
-bool writeLeakReportFile(const std::string& text) {
-    std::string folder = leakReportFolder.empty() ? stateFolder() : leakReportFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::string path = folder + "/" + leakReportFileName;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << texts::leaks::header << text;
-    file.close();
-    if (file.fail()) return false;
-    logText(texts::leaks::written + utf8ToUtf16(path));
-    return true;
-}
-
-void startObjectModule() {}
-
-void stopObjectModule() {
-    if (!leakReportDisabled) reportLeakedObjects();
 }
 
 } // namespace zt

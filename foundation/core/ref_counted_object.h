@@ -1,7 +1,7 @@
 #pragma once
 // The root of the class tree: a reference count shared by every holder, flags that make broken
-// ownership visible, membership in the process-wide live-object list (the leak report at exit)
-// and an embedded IUnknown-shaped interface.
+// ownership visible, membership in the process-wide live-object list (which the leak report
+// walks, foundation/core/leak_report.h) and an embedded IUnknown-shaped interface.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -92,23 +92,5 @@ private:
 
 void trackLiveObject(RefCountedObject* object);
 void untrackLiveObject(RefCountedObject* object);
-
-// When set, no leak report is made at exit.
-extern bool leakReportDisabled;
-// Where the leak report goes; the file logger points it beside the log file. Empty means the
-// state folder.
-extern std::string leakReportFolder;
-// The program's folder for files it keeps between runs: $XDG_STATE_HOME/zoetrope, else
-// ~/.local/state/zoetrope.
-std::string stateFolder();
-// Walks the live-object list and writes the report when anything is left; returns the text.
-std::string reportLeakedObjects();
-// Writes the report file into leakReportFolder; true only when everything succeeded.
-bool writeLeakReportFile(const std::string& text);
-// Name of the report file.
-extern const char* const leakReportFileName;
-
-void startObjectModule();
-void stopObjectModule();
 
 } // namespace zt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
 #include "foundation/files/paths.h"
 #include "foundation/fixed_texts.h"
@@ -194,6 +195,8 @@ FileHandle openFileHandle(const String& name, uint32_t access, uint32_t share, u
     FileHandle file = host::INVALID_HANDLE_VALUE;
     try {
         file = fileSystemClass->openFile(name, access, share, security, creation, host::FILE_ATTRIBUTE_NORMAL, 0);
+    } catch (const AssertionFailure&) {
+        throw;
     } catch (const std::exception&) {
         file = host::INVALID_HANDLE_VALUE;
     }

@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "foundation/core/leak_report.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/paths.h"
+#include "foundation/files/state_folder.h"
 #include "foundation/fixed_texts.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/text/numbers.h"

@@ -259,8 +259,12 @@ void SettingsBlock::writeTo(Utf8Writer& writer, int32_t indent) const {
     const Utf8Text& value = SettingsNode::valueText(this);
     if (!nameText().isEmpty() || !value.isEmpty()) {
         writer.writeBytes(std::string_view(&fmt::separatorByte, 1));
-        writer.writeText(nameText());
-        if (!value.isEmpty()) {
+        const Utf8Text& name = nameText();
+        writer.writeText(name);
+        // The reader takes the value after the last ':', so a name holding one needs the
+        // separator even before an empty value.
+        const bool colonInName = std::memchr(name.data(), ':', static_cast<std::size_t>(name.length())) != nullptr;
+        if (!value.isEmpty() || colonInName) {
             writer.writeBytes(":");
             writer.writeText(value);
         }
@@ -352,17 +356,6 @@ namespace {
 // Texts of this size or more are refused.
 constexpr int64_t largestSettingsText = 0x8000000;
 
-bool readExactly(Stream& stream, uint8_t* buffer, int64_t count) {
-    while (count > 0) {
-        int32_t piece = count > 0x40000000 ? 0x40000000 : static_cast<int32_t>(count);
-        int32_t got = stream.read(buffer, piece - 1, 0, piece);
-        if (got != piece) return false;
-        buffer += piece;
-        count -= piece;
-    }
-    return true;
-}
-
 } // namespace
 
 TextFileBytes readTextFileAsUtf8(Stream* stream, uint32_t codePage) {
@@ -377,7 +370,7 @@ TextFileBytes readTextFileAsUtf8(Stream* stream, uint32_t codePage) {
     int32_t got = stream->read(mark, 2, 0, available < 3 ? static_cast<int32_t>(available) : 3);
     if (got == 3 && bytesStartWith(mark, 2, reinterpret_cast<const uint8_t*>(fmt::utf8Mark.data()), 2)) {
         Bytes bytes(static_cast<size_t>(available - 3));
-        if (!readExactly(*stream, bytes.data(), available - 3)) return result;
+        if (stream->readFully(bytes.data(), static_cast<int32_t>(bytes.size())) != available - 3) return result;
         result.bytes = assignUtf8Bytes(std::move(bytes));
         result.kind = 3;
     } else if (got >= 2 &&
@@ -385,14 +378,16 @@ TextFileBytes readTextFileAsUtf8(Stream* stream, uint32_t codePage) {
         stream->seek(start + 2);
         String text(static_cast<size_t>((available - 2) / 2), u'\0');
         Bytes pairs(text.size() * 2);
-        if (!readExactly(*stream, pairs.data(), static_cast<int64_t>(pairs.size()))) return result;
+        const int32_t pairBytes = static_cast<int32_t>(pairs.size());
+        if (stream->readFully(pairs.data(), pairBytes) != pairBytes) return result;
         for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<Char>(pairs[2 * i] | (pairs[2 * i + 1] << 8));
         result.bytes = toUtf8Text(text);
         result.kind = 2;
     } else {
         stream->seek(start);
         AnsiString bytes(static_cast<size_t>(available), '\0');
-        if (!readExactly(*stream, reinterpret_cast<uint8_t*>(bytes.data()), available)) return result;
+        if (stream->readFully(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(available)) != available)
+            return result;
         result.bytes = toUtf8Text(multiByteToUtf16(bytes, 1, static_cast<int32_t>(bytes.size()), codePage));
         result.kind = 1;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/fixed_texts.h"
+#include "foundation/streams/zlib_binding.h"
 
 namespace zt {
 
@@ -84,22 +85,28 @@ template <typename T> Ref<T> InflateStream::initialised(T* stream) {
     return made;
 }
 
+InflateStream::InflateStream(Stream& source)
+    : ZlibStreamBase(source)
+    , zlib_(std::make_unique<ZlibRecord>()) {}
+
+InflateStream::~InflateStream() = default;
+
 Ref<InflateStream> InflateStream::create(Stream& source) {
     return initialised(new InflateStream(source));
 }
 
 void InflateStream::initZlib() {
-    prepareRecord(zlib_);
-    checkZlibResult(callInflateInit(&zlib_, zlibVersionText(), int(sizeof(z_stream))));
+    prepareRecord(zlib_->stream);
+    checkZlibResult(callInflateInit(&zlib_->stream, zlibVersionText(), int(sizeof(z_stream))));
 }
 
 void InflateStream::teardown() {
-    callInflateEnd(&zlib_);
+    callInflateEnd(&zlib_->stream);
     ZlibStreamBase::teardown();
 }
 
 int64_t InflateStream::position() {
-    return static_cast<int64_t>(zlib_.total_out);
+    return static_cast<int64_t>(zlib_->stream.total_out);
 }
 
 void InflateStream::seek(int64_t position) {
@@ -115,27 +122,27 @@ int32_t InflateStream::writeBytes(const uint8_t*, int32_t, int32_t) {
 }
 
 int32_t InflateStream::readBytes(uint8_t* buffer, int32_t offset, int32_t count) {
-    zlib_.next_out = buffer + offset;
-    zlib_.avail_out = static_cast<uInt>(count);
+    zlib_->stream.next_out = buffer + offset;
+    zlib_->stream.avail_out = static_cast<uInt>(count);
     if (source_.position() != sourcePosition_) source_.seek(sourcePosition_);
-    while (zlib_.avail_out > 0 && lastResult_ != Z_STREAM_END) {
-        if (zlib_.avail_in == 0) {
+    while (zlib_->stream.avail_out > 0 && lastResult_ != Z_STREAM_END) {
+        if (zlib_->stream.avail_in == 0) {
             int32_t n = source_.readInto(input_, inputSize - 1, inputSize);
             if (n == 0) break;
-            zlib_.next_in = input_;
-            zlib_.avail_in = static_cast<uInt>(n);
+            zlib_->stream.next_in = input_;
+            zlib_->stream.avail_in = static_cast<uInt>(n);
             sourcePosition_ = source_.position();
             doProgress();
         }
-        lastResult_ = checkZlibResult(callInflate(&zlib_, Z_NO_FLUSH));
+        lastResult_ = checkZlibResult(callInflate(&zlib_->stream, Z_NO_FLUSH));
         // A stream that asks for a preset dictionary would answer the same forever.
         if (lastResult_ == Z_NEED_DICT) throw ZlibStreamError(zError(Z_NEED_DICT));
     }
-    if (lastResult_ == Z_STREAM_END && zlib_.avail_in > 0) {
-        zlib_.avail_in = 0;
+    if (lastResult_ == Z_STREAM_END && zlib_->stream.avail_in > 0) {
+        zlib_->stream.avail_in = 0;
         sourcePosition_ = source_.position();
     }
-    return count - static_cast<int32_t>(zlib_.avail_out);
+    return count - static_cast<int32_t>(zlib_->stream.avail_out);
 }
 
 void InflateStream::skipForward(int64_t distance) {
@@ -150,8 +157,8 @@ void InflateStream::skipForward(int64_t distance) {
 int64_t InflateStream::seekTo(int64_t offset, int origin) {
     int64_t current = position();
     if (origin == 0 && offset == 0) {
-        checkZlibResult(callInflateReset(&zlib_));
-        zlib_.avail_in = 0;
+        checkZlibResult(callInflateReset(&zlib_->stream));
+        zlib_->stream.avail_in = 0;
         lastResult_ = Z_OK;
         source_.seek(0);
         sourcePosition_ = startPosition_;
@@ -174,9 +181,9 @@ Ref<RawInflateStream> RawInflateStream::create(Stream& source, int64_t uncompres
 }
 
 void RawInflateStream::initZlib() {
-    prepareRecord(zlib_);
+    prepareRecord(zlib_->stream);
     // A failure here shows as a zlib error at the first read.
-    callInflateInit2(&zlib_, -MAX_WBITS, zlibVersionText(), int(sizeof(z_stream)));
+    callInflateInit2(&zlib_->stream, -MAX_WBITS, zlibVersionText(), int(sizeof(z_stream)));
 }
 
 void RawInflateStream::seek(int64_t position) {
@@ -184,6 +191,11 @@ void RawInflateStream::seek(int64_t position) {
     seekTo(position, 0);
     lastSought_ = position;
 }
+
+RawInflater::RawInflater()
+    : zlib_(std::make_unique<ZlibRecord>()) {}
+
+RawInflater::~RawInflater() = default;
 
 void RawInflater::notify() {
     if (progress_) progress_(*this);
@@ -221,7 +233,7 @@ void inflateStreamToStream(RawInflater& inflater, Stream& source, Stream& destin
     inflater.failure_ = nullptr;
     inflater.input_.assign(RawInflater::bufferSize, 0);
     inflater.window_.assign(RawInflater::bufferSize, 0);
-    z_stream& zlib = inflater.zlib_;
+    z_stream& zlib = inflater.zlib_->stream;
     prepareRecord(zlib);
     auto release = [&] {
         callInflateBackEnd(&zlib);

@@ -1,40 +1,24 @@
 #pragma once
-// Deflate data decompressed over zlib: read-only streams that inflate their source on demand, a
-// one-pass raw inflater from one stream into another, and the thin zlib binding that the PNG
-// codec shares.
-#include <zlib.h>
-
+// Deflate data decompressed over zlib: read-only streams that inflate their source on demand and
+// a one-pass raw inflater from one stream into another. zlib stays inside: its records live
+// behind ZlibRecord, and the thin binding the PNG codec shares is foundation/streams/zlib_binding.h.
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "foundation/core/errors.h"
 #include "foundation/streams/stream.h"
 
 namespace zt {
 
-// A zlib failure, or an operation a decompressing stream does not support.
-class ZlibStreamError : public Exception {
+// zlib's stream record, defined where zlib is included.
+struct ZlibRecord;
+
+// A zlib failure (damaged compressed data), or an operation a decompressing stream does not support.
+class ZlibStreamError : public DecodeError {
 public:
-    using Exception::Exception;
+    using DecodeError::DecodeError;
 };
-
-// Forwarders to zlib's inflate functions; each returns zlib's result.
-int callInflateInit(z_streamp stream, const char* version, int recordSize);
-int callInflateInit2(z_streamp stream, int windowBits, const char* version, int recordSize);
-int callInflateBackInit(z_streamp stream, int windowBits, unsigned char* window, const char* version, int recordSize);
-int callInflateBack(z_streamp stream, in_func input, void* inputContext, out_func output, void* outputContext);
-int callInflateBackEnd(z_streamp stream);
-int callInflate(z_streamp stream, int flush);
-int callInflateEnd(z_streamp stream);
-int callInflateReset(z_streamp stream);
-
-// zlib's allocation callbacks, on the program's heap; every stream record made here uses them.
-void* zlibAlloc(void* opaque, unsigned items, unsigned size);
-void zlibFree(void* opaque, void* address);
-// The zlib version the program is built for, as zlib's initialisation functions expect it.
-const char* zlibVersionText();
-// Raises ZlibStreamError with zlib's own text for a negative code; returns other codes unchanged.
-int checkZlibResult(int code);
 
 // A read-only stream over compressed data in source, which it does not own and which must
 // outlive it. The source may be moved by others between reads: each read puts it back first.
@@ -76,22 +60,23 @@ public:
     int64_t seekTo(int64_t offset, int origin);
 
 protected:
-    explicit InflateStream(Stream& source)
-        : ZlibStreamBase(source) {}
+    explicit InflateStream(Stream& source);
+    ~InflateStream() override;
     void teardown() override;
     void initZlib() override;
     int32_t readBytes(uint8_t* buffer, int32_t offset, int32_t count) override;
     int32_t writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) override;
     template <typename T> static Ref<T> initialised(T* stream);
 
-    z_stream zlib_{};
+    std::unique_ptr<ZlibRecord> zlib_;
 
 private:
     // Reads and drops distance bytes, each piece arriving whole, else StreamReadError.
     void skipForward(int64_t distance);
 
     static constexpr int32_t inputSize = 65536;
-    int lastResult_ = Z_OK;
+    // zlib's result of the last inflate call (0, Z_OK, at first).
+    int lastResult_ = 0;
     uint8_t input_[inputSize];
 };
 
@@ -123,13 +108,14 @@ public:
 
 private:
     friend void inflateStreamToStream(RawInflater& inflater, Stream& source, Stream& destination);
-    RawInflater() = default;
+    RawInflater();
+    ~RawInflater() override;
     static unsigned pullInput(void* self, unsigned char** input);
     static int pushOutput(void* self, unsigned char* output, unsigned length);
     void notify();
 
     static constexpr int32_t bufferSize = 32768;
-    z_stream zlib_{};
+    std::unique_ptr<ZlibRecord> zlib_;
     Stream* source_ = nullptr;
     Stream* destination_ = nullptr;
     StreamProgress progress_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/paths.h"
@@ -12,10 +13,13 @@ namespace zt {
 namespace {
 
 // Runs an operation of an open stream, turning whatever it raises into the stream error E with
-// the same message (or E's own description for something that is not an exception).
+// the same message (or E's own description for something that is not an exception). A failed
+// assertion is a fault in our code, not a failure of the file: it passes as it is.
 template <typename E, typename Operation> auto translated(Operation operation) -> decltype(operation()) {
     try {
         return operation();
+    } catch (const AssertionFailure&) {
+        throw;
     } catch (const std::exception& e) {
         raiseLibraryError<E>(e.what());
     } catch (...) {
@@ -141,6 +145,8 @@ Ref<FileStream> openFileForReading(const String& name) {
     if (!fileExists(name)) return nullptr;
     try {
         return FileStream::createAndOpen(name, host::GENERIC_READ, host::FILE_SHARE_READ, host::OPEN_EXISTING);
+    } catch (const AssertionFailure&) {
+        throw;
     } catch (...) {
         return nullptr;
     }
@@ -150,6 +156,8 @@ Ref<FileStream> createFileForWriting(const String& name, bool truncate) {
     try {
         return FileStream::createAndOpen(name, host::GENERIC_READ | host::GENERIC_WRITE, host::FILE_SHARE_READ,
                                          truncate ? host::CREATE_ALWAYS : host::OPEN_ALWAYS);
+    } catch (const AssertionFailure&) {
+        throw;
     } catch (...) {
         return nullptr;
     }
@@ -161,6 +169,8 @@ bool saveStreamToFile(Stream& source, const String& name) {
             FileStream::createAndOpen(name, host::GENERIC_WRITE, host::FILE_SHARE_READ, host::CREATE_ALWAYS);
         file->loadFromStream(source);
         return true;
+    } catch (const AssertionFailure&) {
+        throw;
     } catch (...) {
         return false;
     }

@@ -89,12 +89,22 @@ void Stream::loadFromStream(Stream& source) {
     restore();
 }
 
-void Stream::readExact(uint8_t* bytes, int32_t n) {
-    if (readInto(bytes, n - 1, n) != n) raiseLibraryError<StreamReadError>();
+int32_t Stream::readFully(uint8_t* buffer, int32_t count) {
+    int32_t got = 0;
+    while (got < count) {
+        const int32_t n = read(buffer, count - 1, got, count - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    return got;
 }
 
-void Stream::writeExact(const uint8_t* bytes, int32_t n) {
-    if (writeFrom(bytes, n - 1, n) != n) raiseLibraryError<StreamWriteError>();
+void Stream::readExact(uint8_t* buffer, int32_t count) {
+    if (readFully(buffer, count) != count) raiseLibraryError<StreamReadError>();
+}
+
+void Stream::writeExact(const uint8_t* buffer, int32_t count) {
+    if (writeFrom(buffer, count - 1, count) != count) raiseLibraryError<StreamWriteError>();
 }
 
 uint8_t Stream::readByte() {
@@ -135,6 +145,10 @@ int32_t Stream::readInt32BigEndian() {
     return static_cast<int32_t>(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]));
 }
 
+uint32_t Stream::readUInt32BigEndian() {
+    return static_cast<uint32_t>(readInt32BigEndian());
+}
+
 int64_t Stream::readInt64() {
     uint8_t b[8];
     readExact(b, 8);
@@ -159,6 +173,12 @@ void Stream::writeWord(uint16_t value) {
 void Stream::writeUInt32(uint32_t value) {
     const uint8_t b[4]{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
                        static_cast<uint8_t>(value >> 24)};
+    writeExact(b, 4);
+}
+
+void Stream::writeUInt32BigEndian(uint32_t value) {
+    const uint8_t b[4]{static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                       static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     writeExact(b, 4);
 }
 
@@ -307,15 +327,16 @@ template class ByteArrayStream<AnsiString>;
 bool loadFileBytes(const String& name, Bytes& bytes) {
     Ref<Stream> stream = openReadStreamHook(name);
     if (!stream) return false;
-    try {
+    bool complete = false;
+    // A file that fails to read is no file to have; a fault in our code passes.
+    const bool read = tryDecode([&] {
         int64_t n = stream->size();
         // The array is addressed with 32-bit counts.
-        if (n < 0 || n > std::numeric_limits<int32_t>::max()) return false;
+        if (n < 0 || n > std::numeric_limits<int32_t>::max()) return;
         bytes.resize(static_cast<size_t>(n));
-        return stream->readInto(bytes.data(), static_cast<int32_t>(n) - 1, static_cast<int32_t>(n)) == n;
-    } catch (...) {
-        return false;
-    }
+        complete = stream->readFully(bytes.data(), static_cast<int32_t>(n)) == n;
+    });
+    return read && complete;
 }
 
 namespace {

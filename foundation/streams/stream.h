@@ -41,8 +41,15 @@ public:
 
     int64_t remaining() { return size() - position(); }
 
-    // Exact reads: fewer bytes than the value needs raise StreamReadError, with the position
-    // moved by what did arrive.
+    // Reads until count bytes came or a read gives none; returns how many came (fewer only at
+    // the end of the data).
+    int32_t readFully(uint8_t* buffer, int32_t count);
+    // Reads exactly count bytes: fewer raise StreamReadError, with the position moved by what did
+    // arrive. A short write raises StreamWriteError.
+    void readExact(uint8_t* buffer, int32_t count);
+    void writeExact(const uint8_t* buffer, int32_t count);
+
+    // Exact reads of values, as readExact.
     uint8_t readByte();
     uint16_t readWord();
     uint16_t readWordBigEndian();
@@ -50,14 +57,17 @@ public:
     int32_t readInt32();
     uint32_t readUInt32();
     int32_t readInt32BigEndian();
+    uint32_t readUInt32BigEndian();
     int64_t readInt64();
     float readFloat();
 
-    // Exact writes, little-endian: a short write raises StreamWriteError.
+    // Exact writes, little-endian unless the name says otherwise: a short write raises
+    // StreamWriteError.
     void writeByte(uint8_t value);
     void writeWord(uint16_t value);
     void writeInt32(int32_t value);
     void writeUInt32(uint32_t value);
+    void writeUInt32BigEndian(uint32_t value);
     void writeFloat(float value);
 
     // Text written in chunks of 2048 bytes (8-bit) or 1024 characters (UTF-16, low byte first, no
@@ -73,11 +83,6 @@ protected:
     // offset + count within the buffer.
     virtual int32_t readBytes(uint8_t* buffer, int32_t offset, int32_t count) = 0;
     virtual int32_t writeBytes(const uint8_t* buffer, int32_t offset, int32_t count) = 0;
-
-private:
-    // Reads exactly n bytes (at most 8) or raises StreamReadError.
-    void readExact(uint8_t* bytes, int32_t n);
-    void writeExact(const uint8_t* bytes, int32_t n);
 };
 
 // Fills text[start...] in place (its length unchanged) from byte pairs, low byte first, in chunks

@@ -167,7 +167,7 @@ BOOL DeleteDC(HDC dc) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height) {
     DeviceContext* context = contextOf(dc);
-    if (!context || width < 1 || height < 1 || dibStride(width, 32) < 0 || height > 65535) {
+    if (!context || width < 1 || height < 1 || width > maxDibSide || height > maxDibSide) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

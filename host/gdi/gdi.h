@@ -1,7 +1,7 @@
 #pragma once
 // The graphics device interface under the names, records and numbers the Win32 GDI gives them:
 // device contexts, bitmaps and DIB sections, block transfers and device capabilities. Every object
-// lives in memory behind a handle (see objects.h for the model later services extend).
+// lives in memory behind a handle (objects.h holds the object model).
 #include <cstdint>
 
 #include "host/kernel/files.h"
@@ -14,6 +14,11 @@ using HBITMAP = uintptr_t;
 using COLORREF = uint32_t;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Bytes per row of a device-independent bitmap of any bit count: rows padded to whole 32-bit words.
+constexpr int64_t dibStride(int64_t width, int32_t bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
 
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;

@@ -22,10 +22,6 @@ ObjectTable& table() {
     return t;
 }
 
-// Widths of at most 65 535 pixels and row blocks below 2 GiB, as a DIB header can state them.
-constexpr int64_t maxDibSide = 65535;
-constexpr int64_t maxDibBytes = 0x7FFFFFFF;
-
 uint32_t maskedChannel(uint32_t value, uint32_t mask) {
     if (!mask) return 0;
     int shift = std::countr_zero(mask);
@@ -103,11 +99,6 @@ void PixelSurface::setPixel(int32_t x, int32_t y, COLORREF color) {
     storeBytes(r + static_cast<intptr_t>(x) * (bitCount / 8), bitCount / 8, v);
 }
 
-int64_t dibStride(int64_t width, int32_t bitCount) {
-    if (width < 1 || width > maxDibSide) return -1;
-    return (width * bitCount + 31) / 32 * 4;
-}
-
 bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface) {
     if (!info) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -116,8 +107,9 @@ bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface) {
     bool fields = h.biCompression == BI_BITFIELDS;
     if (h.biCompression != BI_RGB && !(fields && (bits == 16 || bits == 32))) return false;
     int64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    if (h.biWidth < 1 || h.biWidth > maxDibSide || height < 1 || height > maxDibSide) return false;
     int64_t stride = dibStride(h.biWidth, bits);
-    if (stride < 0 || height < 1 || height > maxDibSide || stride * height > maxDibBytes) return false;
+    if (stride * height > maxDibBytes) return false;
     surface.width = h.biWidth;
     surface.height = static_cast<int32_t>(height);
     surface.bitCount = bits;

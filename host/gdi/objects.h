@@ -1,8 +1,8 @@
 #pragma once
 // The object model behind GDI handles. Each handle names one GdiObject in a process-wide table;
 // bitmaps hold a PixelSurface, device contexts draw into the surface of the bitmap selected into
-// them (or a surface of their own, as window contexts will). Later services add object kinds
-// (fonts, brushes) and context kinds (window contexts) by deriving from these classes.
+// them or into a surface of their own. Object kinds (fonts, brushes) and context kinds (window
+// contexts) derive from these classes.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,8 +30,9 @@ struct PixelSurface {
     void setPixel(int32_t x, int32_t y, COLORREF color);
 };
 
-// Bytes per row of a DIB: rows padded to 4 bytes. -1 for sizes beyond what a picture may have.
-int64_t dibStride(int64_t width, int32_t bitCount);
+// Widths and heights of at most 65 535 pixels and row blocks below 2 GiB, as a DIB header can state them.
+constexpr int64_t maxDibSide = 65535;
+constexpr int64_t maxDibBytes = 0x7FFFFFFF;
 // Fills the surface's layout (size, depth, order, masks, palette) from a DIB description; false
 // for a description that cannot be drawn (bit count, compression, sizes).
 bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface);

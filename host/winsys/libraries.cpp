@@ -23,12 +23,8 @@ struct BuiltInLibrary {
     bool linked;
 };
 constexpr BuiltInLibrary builtInLibraries[] = {
-    {u"advapi32", false},
-    {u"dsound", false},
-    {u"dwmapi", false},
-    {u"shell32", false},
-    {u"user32", true},
-    {u"wtsapi32", false},
+    {u"advapi32", false}, {u"dsound", false}, {u"dwmapi", false},
+    {u"shell32", false},  {u"user32", true},  {u"wtsapi32", false},
 };
 constexpr std::size_t libraryCount = std::size(builtInLibraries);
 

@@ -217,7 +217,7 @@ BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return addMessage(thread, makeMessage(window, message, wParam, lParam), Lane::postedFirst) ? TRUE : FALSE;
 }
 
-// Characters are made from key messages; no driver produces key messages yet.
+// Characters come from key messages, which no driver delivers: there is nothing to translate.
 BOOL TranslateMessage(const MSG*) {
     return FALSE;
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "drawing/drawing_constants.h"
 #include "foundation/core/types.h"
+#include "host/gdi/gdi.h"
+#include "imaging/bmp/bmp_rle.h"
 #include "imaging/pictures/picture_limits.h"
 
 namespace zt {
@@ -21,88 +22,12 @@ constexpr uint32_t green565 = 0x07E0;
 
 using Palette = std::array<uint32_t, 256>;
 
-// Byte-at-a-time input for the run-length decoders, read from the stream in blocks.
-class RleInput {
-public:
-    explicit RleInput(Stream& stream)
-        : stream_(stream) {}
-    bool next(uint8_t& byte) {
-        if (at_ == end_) {
-            end_ = readStreamBytes(stream_, buffer_, sizeof buffer_);
-            at_ = 0;
-            if (end_ == 0) return false;
-        }
-        byte = buffer_[at_++];
-        return true;
-    }
-
-private:
-    Stream& stream_;
-    uint8_t buffer_[4096];
-    int32_t at_ = 0;
-    int32_t end_ = 0;
-};
-
-// Both run-length codings: runs of one value, absolute runs padded to an even byte count, end of
-// line, end of bitmap and delta escapes. Every write is checked against the buffer's end.
-bool decodeRle(Stream& stream, uint8_t* buffer, int32_t rowLength, int32_t rowCount, bool fourBit) {
-    const int64_t total = int64_t(rowLength) * rowCount;
-    RleInput in(stream);
-    int64_t row = 0;
-    int64_t column = 0;
-    while (row < rowCount) {
-        uint8_t n;
-        if (!in.next(n)) return false;
-        const int64_t at = row * rowLength + column;
-        if (n > 0) {
-            uint8_t value;
-            if (at + n > total || !in.next(value)) return false;
-            if (fourBit)
-                for (int32_t i = 0; i < n; ++i) buffer[at + i] = (i & 1) ? value & 0x0F : value >> 4;
-            else
-                std::memset(buffer + at, value, n);
-            column += n;
-            continue;
-        }
-        uint8_t escape;
-        if (!in.next(escape)) return false;
-        if (escape == 0) {
-            ++row;
-            column = 0;
-        } else if (escape == 1) {
-            return true;
-        } else if (escape == 2) {
-            uint8_t dx, dy;
-            if (!in.next(dx) || !in.next(dy)) return false;
-            column += dx;
-            row += dy;
-        } else {
-            // The pad byte of an odd run is read but not stored: it is no pixel.
-            const int32_t bytes = fourBit ? (escape + 1) / 2 : escape;
-            const int32_t padded = (bytes + 1) & ~1;
-            if (at + escape > total) return false;
-            for (int32_t i = 0; i < padded; ++i) {
-                uint8_t b;
-                if (!in.next(b)) return false;
-                if (!fourBit) {
-                    if (i < escape) buffer[at + i] = b;
-                    continue;
-                }
-                if (2 * i < escape) buffer[at + 2 * i] = b >> 4;
-                if (2 * i + 1 < escape) buffer[at + 2 * i + 1] = b & 0x0F;
-            }
-            column += escape;
-        }
-    }
-    return true;
-}
-
 // Packed indices of perPixel bits (1 or 4) read into the row's tail and spread towards its front.
 bool readPackedRow(Stream& stream, uint8_t* row, int32_t width, int32_t bits) {
     const int32_t perByte = 8 / bits;
     const int32_t bytes = (width + perByte - 1) / perByte;
     uint8_t* packed = row + (width - bytes);
-    if (readStreamBytes(stream, packed, bytes) != bytes) return false;
+    if (stream.readFully(packed, bytes) != bytes) return false;
     const uint8_t mask = static_cast<uint8_t>((1 << bits) - 1);
     for (int32_t j = 0; j < bytes; ++j) {
         // Loaded first: the pixels of this byte may land on it.
@@ -181,7 +106,7 @@ bool readStoredRows(Stream& stream, const StoredRows& rows, const Palette& palet
             storeIndices(indices.data(), palette, picture, y);
         } else if (!beyondEnd) {
             stream.seek(at);
-            readStreamBytes(stream, picture.row(y), rowBytes);
+            stream.readFully(picture.row(y), rowBytes);
         }
     }
     return true;
@@ -206,7 +131,9 @@ void makeOpaque(Bitmap& picture) {
 Ref<Bitmap> decodeRlePicture(Stream& stream, const BmpInfoHeader& info, BmpPixels pixels, const Palette& palette) {
     const int32_t rows = static_cast<int32_t>(std::abs(int64_t(info.height)));
     Bytes indices(static_cast<std::size_t>(int64_t(info.width) * rows));
-    if (!decodeRle(stream, indices.data(), info.width, rows, pixels == BmpPixels::rle4)) return nullptr;
+    const bool decoded = pixels == BmpPixels::rle4 ? decodeBmpRle4(stream, indices.data(), info.width, rows)
+                                                   : decodeBmpRle8(stream, indices.data(), info.width, rows);
+    if (!decoded) return nullptr;
     Ref<Bitmap> picture = Bitmap::create(info.width, rows, bgr24Format);
     for (int32_t y = 0; y < rows; ++y)
         storeIndices(indices.data() + int64_t(pictureRowOf(y, info.height, rows)) * info.width, palette, *picture, y);
@@ -229,7 +156,7 @@ Ref<Bitmap> decodeFile(Stream& stream, bool opaqueIfNoAlpha) {
     }
     const int32_t rows = static_cast<int32_t>(std::abs(int64_t(info.height)));
     Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
-    const StoredRows stored{info, layout.pixels, pixelStart, bmpRowStride(info.bitsPerPixel, info.width)};
+    const StoredRows stored{info, layout.pixels, pixelStart, host::dibStride(info.width, info.bitsPerPixel)};
     if (!readStoredRows(stream, stored, palette, *picture)) return nullptr;
     if (opaqueIfNoAlpha && layout.format == bgra32Format && alphaAllZero(*picture)) makeOpaque(*picture);
     return picture;
@@ -239,7 +166,7 @@ Ref<Bitmap> decodeFile(Stream& stream, bool opaqueIfNoAlpha) {
 void applyAndMask(Stream& stream, const BmpInfoHeader& info, int64_t maskStart, Bitmap& picture) {
     const int32_t width = picture.width();
     const int32_t height = picture.height();
-    const int64_t stride = bmpRowStride(1, width);
+    const int64_t stride = host::dibStride(width, 1);
     const int64_t size = stream.size();
     Bytes bits(static_cast<std::size_t>(width));
     for (int32_t j = 0; j < height; ++j) {
@@ -264,7 +191,7 @@ Ref<Bitmap> decodeIcon(Stream& stream) {
     Palette palette{};
     if (layout.pixels == BmpPixels::indexed) readPalette(stream, info, palette);
     const int64_t rowsStart = stream.position();
-    const int64_t stride = bmpRowStride(info.bitsPerPixel, info.width);
+    const int64_t stride = host::dibStride(info.width, info.bitsPerPixel);
     Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
     if (!readStoredRows(stream, {info, layout.pixels, rowsStart, stride}, palette, *picture)) return nullptr;
     if (picture->format() != bgra32Format) {
@@ -291,20 +218,6 @@ template <typename Decode> Ref<Bitmap> restoringPosition(Stream& stream, Decode 
 }
 
 } // namespace
-
-int32_t readStreamBytes(Stream& stream, uint8_t* buffer, int32_t count) {
-    int32_t got = 0;
-    while (got < count) {
-        int32_t n = stream.read(buffer, count - 1, got, count - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    return got;
-}
-
-int64_t bmpRowStride(int64_t bitsPerPixel, int64_t width) {
-    return (bitsPerPixel * width + 31) / 32 * 4;
-}
 
 bool readBmpInfoHeader(Stream& stream, BmpInfoHeader& info) {
     if (stream.remaining() < infoHeaderSize) return false;
@@ -379,15 +292,17 @@ bool readBmpRow4(Stream& stream, uint8_t* row, int32_t width) {
     return readPackedRow(stream, row, width, 4);
 }
 bool readBmpRow8(Stream& stream, uint8_t* row, int32_t width) {
-    return readStreamBytes(stream, row, width) == width;
+    return stream.readFully(row, width) == width;
 }
 
 bool decodeBmpRle8(Stream& stream, uint8_t* buffer, int32_t rowLength, int32_t rowCount) {
-    return decodeRle(stream, buffer, rowLength, rowCount, false);
+    RleInput input(stream);
+    return expandRle(input, buffer, rowLength, rowCount, false, RleEdge::failPastBuffer);
 }
 
 bool decodeBmpRle4(Stream& stream, uint8_t* buffer, int32_t rowLength, int32_t rowCount) {
-    return decodeRle(stream, buffer, rowLength, rowCount, true);
+    RleInput input(stream);
+    return expandRle(input, buffer, rowLength, rowCount, true, RleEdge::failPastBuffer);
 }
 
 } // namespace zt

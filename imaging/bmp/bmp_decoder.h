@@ -40,9 +40,6 @@ struct BmpLayout {
     BmpPixels pixels = BmpPixels::direct;
 };
 
-// Reads until count bytes came or the stream gives none; returns how many came.
-int32_t readStreamBytes(Stream& stream, uint8_t* buffer, int32_t count);
-
 // Reads 40 bytes at the position; false when fewer remain or the header is not one we read
 // (a zero bit count outside embedded JPEG and PNG, a width below 1, a height of 0, planes other
 // than 1, an unknown compression, or a size over the picture cap).
@@ -50,8 +47,6 @@ bool readBmpInfoHeader(Stream& stream, BmpInfoHeader& info);
 // The variant's result format and pixel path; icon images expand palettes to 32 bits and are
 // never run-length coded. greenMask counts only for 16-bit bit fields.
 BmpLayout chooseBmpLayout(const BmpInfoHeader& info, uint32_t greenMask, bool icon);
-// The bytes of one stored row, ((bits x width + 31) div 32) x 4.
-int64_t bmpRowStride(int64_t bitsPerPixel, int64_t width);
 
 // Reads a file header and info header from the position, then the masks they need: the layout
 // (format null when rejected), leaving the stream at the palette. Exact-read errors pass out.

@@ -1,5 +1,5 @@
 #pragma once
-// Loader B: BMP files decoded at once into a picture that an image source hands out.
+// The BMP loader: BMP files decoded at once into a picture that an image source hands out.
 #include "foundation/streams/stream.h"
 #include "imaging/loading/image_source.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/core/assert.h"
-#include "imaging/color/color_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/row_image.h"
 
 namespace zt {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "foundation/core/assert.h"
-#include "imaging/color/color_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/pixel_format.h"
 
 namespace zt {

@@ -34,9 +34,9 @@ private:
 
 class ColorProfile : public RefCountedObject {
 public:
-    ColorProfile(String name, std::shared_ptr<const Bytes> bytes)
-        : name(std::move(name))
-        , bytes(std::move(bytes)) {}
+    ColorProfile(String profileName, std::shared_ptr<const Bytes> profileBytes)
+        : name(std::move(profileName))
+        , bytes(std::move(profileBytes)) {}
 
     // Maps a colour of the default profile into profile (null: the display override; without
     // one the colour is copied). Profiles without a table pass colours unchanged.
@@ -57,9 +57,9 @@ private:
 
 class ColorTransform : public RefCountedObject {
 public:
-    ColorTransform(ColorProfile* source, ColorProfile* destination)
-        : source(Ref<ColorProfile>::share(source))
-        , destination(Ref<ColorProfile>::share(destination)) {}
+    ColorTransform(ColorProfile* from, ColorProfile* to)
+        : source(Ref<ColorProfile>::share(from))
+        , destination(Ref<ColorProfile>::share(to)) {}
     // Converts the whole picture in place; false when it was left unconverted.
     virtual bool apply(Image* image) = 0;
 

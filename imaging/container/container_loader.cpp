@@ -1,14 +1,14 @@
 #include "imaging/container/container_loader.h"
 
 #include <cstring>
-#include <exception>
 
+#include "foundation/core/errors.h"
 #include "foundation/files/paths.h"
 #include "foundation/streams/compression_stream.h"
 #include "foundation/streams/wrapper_streams.h"
 #include "foundation/text/utf16.h"
 #include "imaging/bmp/bmp_decoder.h"
-#include "imaging/bmp/bmp_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/picture_limits.h"
 
@@ -66,22 +66,22 @@ void addProperty(ContainerHeader& header, const String& key, const String& value
 // The format the BMP in the payload decodes to, read from its inflated headers; bgra32 when
 // they cannot be read.
 PixelFormat* payloadFormat(Stream& payload) {
-    try {
+    PixelFormat* format = nullptr;
+    // A damaged payload shows the placeholder, which takes the default format.
+    tryDecode([&] {
         payload.seek(0);
         Ref<RawInflateStream> inflated = RawInflateStream::create(payload, -1);
         uint8_t head[bmpHeaderPeek];
-        const int32_t got = readStreamBytes(*inflated, head, bmpHeaderPeek);
+        const int32_t got = inflated->readFully(head, bmpHeaderPeek);
         Ref<MemoryStream> headers = MemoryStream::create();
         headers->writeFrom(head, bmpHeaderPeek - 1, got);
         headers->seek(0);
         BmpInfoHeader info;
         uint32_t fileSize = 0;
         uint32_t pixelOffset = 0;
-        if (PixelFormat* format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format) return format;
-    } catch (const std::exception&) {
-        // A damaged payload shows the placeholder, which takes the default format.
-    }
-    return bgra32Format;
+        format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format;
+    });
+    return format ? format : bgra32Format;
 }
 
 bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName, bool infoOnly) {
@@ -93,10 +93,10 @@ bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName,
         if (!readContainerText(stream, key) || !readContainerText(stream, value)) return false;
         addProperty(header, key, value);
     }
-    if (!containerTextProperty(header, bmpTexts::titleKey, header.headerText) ||
-        !containerIntProperty(header, bmpTexts::widthKey, header.width) ||
-        !containerIntProperty(header, bmpTexts::heightKey, header.height) ||
-        !containerIntProperty(header, bmpTexts::versionKey, header.headerValue))
+    if (!containerTextProperty(header, containerTexts::titleKey, header.headerText) ||
+        !containerIntProperty(header, containerTexts::widthKey, header.width) ||
+        !containerIntProperty(header, containerTexts::heightKey, header.height) ||
+        !containerIntProperty(header, containerTexts::versionKey, header.headerValue))
         return false;
     // The placeholder is made at the declared size, so that size must be one a picture may have.
     if (!pictureSizeAllowed(header.width, header.height)) return false;
@@ -169,30 +169,28 @@ void ContainerImageSource::teardown() {
 
 bool hasContainerMagic(Stream& stream) {
     uint8_t magic[4];
-    return readStreamBytes(stream, magic, 4) == 4 && std::memcmp(magic, bmpTexts::containerMagic, 4) == 0;
+    return stream.readFully(magic, 4) == 4 && std::memcmp(magic, containerTexts::containerMagic, 4) == 0;
 }
 
 bool readContainerText(Stream& stream, String& text) {
     text.clear();
-    try {
-        if (stream.remaining() < 2) return false;
+    bool read = false;
+    const bool finished = tryDecode([&] {
+        if (stream.remaining() < 2) return;
+        read = true;
         const uint16_t length = stream.readWord();
-        if (length == 0) return true;
+        if (length == 0) return;
         Bytes bytes(length);
-        if (readStreamBytes(stream, bytes.data(), length) == length) text = utf8BytesToUtf16(bytes, 0, length);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+        if (stream.readFully(bytes.data(), length) == length) text = utf8BytesToUtf16(bytes, 0, length);
+    });
+    return finished && read;
 }
 
 bool readContainerHeader(ContainerHeader& header, Stream& stream, const String& fileName, bool infoOnly) {
     const int64_t start = stream.position();
-    try {
-        if (readHeader(header, stream, fileName, infoOnly)) return true;
-    } catch (const std::exception&) {
-        // A read error fails the header like any other damage.
-    }
+    bool read = false;
+    // A read error fails the header like any other damage.
+    if (tryDecode([&] { read = readHeader(header, stream, fileName, infoOnly); }) && read) return true;
     header.payload.reset();
     stream.seek(start);
     return false;
@@ -212,14 +210,11 @@ bool containerIntProperty(ContainerHeader& header, const String& key, int32_t& v
 
 Bitmap* decodeContainerPayload(ContainerHeader& header) {
     if (!header.payload || header.picture) return header.picture.get();
-    try {
-        header.picture = decodePayload(header);
-    } catch (const std::exception&) {
-        // Damaged data shows the placeholder below.
-    }
+    // Damaged data shows the placeholder below.
+    if (!tryDecode([&] { header.picture = decodePayload(header); })) header.picture.reset();
     if (!header.picture) {
         header.picture = Bitmap::create(header.width, header.height, header.pixelFormat);
-        fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, bmpTexts::placeholderColor);
+        fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, containerTexts::placeholderColor);
     }
     header.payload.reset();
     return header.picture.get();
@@ -232,7 +227,8 @@ Ref<ImageSource> loadContainerImage(Stream* stream, const String& name, bool, co
     stream->seek(start);
     if (!recognised) return nullptr;
     auto header = Ref<ContainerHeader>::adopt(new ContainerHeader);
-    const String special = normalizeImagePattern(bmpTexts::containerPatterns[bmpTexts::transparentExtensionIndex]);
+    const String special =
+        normalizeImagePattern(containerTexts::containerPatterns[containerTexts::transparentExtensionIndex]);
     if (sameTextIgnoringCase(extractFileExt(name), special)) header->opaqueIfNoAlpha = false;
     if (!readContainerHeader(*header, *stream, name, false)) return nullptr;
     auto source = Ref<ContainerImageSource>::adopt(new ContainerImageSource(name, std::move(header), setup));
@@ -245,7 +241,7 @@ Ref<ImageSource> loadContainerImage(Stream* stream, const String& name, bool, co
 
 void startContainerLoaderModule() {
     registerImageLoader(loadContainerImage,
-                        {std::begin(bmpTexts::containerPatterns), std::end(bmpTexts::containerPatterns)});
+                        {std::begin(containerTexts::containerPatterns), std::end(containerTexts::containerPatterns)});
 }
 
 } // namespace zt

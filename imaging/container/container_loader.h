@@ -1,5 +1,5 @@
 #pragma once
-// Loader A: the program's own picture container, a header of key/value texts followed by one
+// The container loader: the program's own picture container, a header of key/value texts followed by one
 // BMP file in raw deflate. The header is read at once, so the size is known without decoding;
 // the payload is kept compressed and decoded when the full-size picture is first asked for.
 #include <cstdint>
@@ -15,8 +15,8 @@ namespace zt {
 // One value of a header key.
 class ContainerTextValue : public RefCountedObject {
 public:
-    explicit ContainerTextValue(String text)
-        : text(std::move(text)) {}
+    explicit ContainerTextValue(String value)
+        : text(std::move(value)) {}
     String text;
 };
 

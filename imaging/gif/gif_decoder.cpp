@@ -5,7 +5,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/picture_limits.h"
 
 namespace zt {
@@ -20,10 +20,6 @@ constexpr uint8_t applicationLabel = 0xFF;
 constexpr uint8_t tableFlag = 0x80;
 constexpr uint8_t interlaceFlag = 0x40;
 constexpr uint8_t tableSizeBits = 0x07;
-
-void readExact(Stream& stream, uint8_t* bytes, int32_t n) {
-    if (stream.read(bytes, n - 1, 0, n) != n) raiseLibraryError<StreamReadError>();
-}
 
 void skipBytes(Stream& stream, int64_t n) {
     stream.seek(stream.position() + n);
@@ -48,7 +44,7 @@ void GifColorTable::append(Color color) {
 
 void GifColorTable::read(Stream& stream, int32_t n) {
     uint8_t bytes[256 * 3];
-    readExact(stream, bytes, n * 3);
+    stream.readExact(bytes, n * 3);
     count_ = 0;
     for (int32_t i = 0; i < n; ++i) append(makeColor(bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2], 255));
     if (n < 256) {
@@ -111,7 +107,7 @@ int32_t GifDecoder::nextBlock(Stream& stream) {
         skipExtensionSubBlocks(stream);
         break;
     case graphicControlLabel:
-        readExact(stream, graphicControl_, sizeof(graphicControl_));
+        stream.readExact(graphicControl_, sizeof(graphicControl_));
         graphicControlSeen_ = true;
         break;
     case commentLabel:
@@ -138,7 +134,7 @@ void GifDecoder::readApplicationExtension(Stream& stream) {
     for (;;) {
         if (length == sizeof(gifTexts::loopExtensionId)) {
             uint8_t id[sizeof(gifTexts::loopExtensionId)];
-            readExact(stream, id, sizeof(id));
+            stream.readExact(id, sizeof(id));
             length = stream.readByte();
             if (std::memcmp(id, gifTexts::loopExtensionId, sizeof(id)) == 0) {
                 hasLoopExtension_ = true;
@@ -161,7 +157,7 @@ void GifDecoder::readApplicationExtension(Stream& stream) {
 }
 
 void GifDecoder::readDescriptor(Stream& stream, bool readTable) {
-    readExact(stream, descriptor_, sizeof(descriptor_));
+    stream.readExact(descriptor_, sizeof(descriptor_));
     if (descriptorFlags() & tableFlag) {
         const int32_t n = tableEntries(descriptorFlags());
         if (!readTable) {
@@ -175,7 +171,7 @@ void GifDecoder::readDescriptor(Stream& stream, bool readTable) {
     }
 }
 
-void GifDecoder::setUpFrame() {
+bool GifDecoder::setUpFrame() {
     ZT_ASSERT(validHeader(header_), gifTexts::notGifHeader);
     frameWidth_ = descriptorWidth();
     frameHeight_ = descriptorHeight();
@@ -188,7 +184,8 @@ void GifDecoder::setUpFrame() {
         transparent_ = backgroundIndex() != 0;
         transparentIndex_ = backgroundIndex();
     }
-    ZT_ASSERT(frameWidth_ >= 1 && frameHeight_ >= 1, gifTexts::emptyFrame);
+    // A frame of width or height 0 has no picture: its image data is passed over.
+    if (frameWidth_ < 1 || frameHeight_ < 1) return false;
     checkPictureSize(frameWidth_, frameHeight_);
     const int64_t size = (int64_t(frameHeight_) + 1) * frameWidth_ + GifLzwReader::writeSlack;
     pixelIndices_.reset(new uint8_t[static_cast<std::size_t>(size)]);
@@ -198,6 +195,7 @@ void GifDecoder::setUpFrame() {
         savedTable_ = activeTable_;
         entries[transparentIndex_] &= 0x00FFFFFF;
     }
+    return true;
 }
 
 void GifDecoder::restoreTransparentEntry() {
@@ -210,6 +208,11 @@ void GifDecoder::restoreTransparentEntry() {
 bool GifDecoder::decodeImageData(Stream& stream) {
     uint8_t m = 0;
     if (stream.read(&m, 0, 0, 1) != 1) return false;
+    // A larger code size has no code table: the data fails as if it had run out.
+    if (m > GifLzwReader::maxMinimumCodeSize) {
+        GifLzwReader::skipSubBlocks(stream);
+        return false;
+    }
     lzw_.begin(m);
     const GifLzwReader::Result result =
         lzw_.readIndices(stream, pixelIndices_.get(), int64_t(frameWidth_) * frameHeight_);
@@ -223,7 +226,11 @@ bool GifDecoder::decodeImageData(Stream& stream) {
 }
 
 bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture) {
-    setUpFrame();
+    if (!setUpFrame()) {
+        skipBytes(stream, 1);
+        GifLzwReader::skipSubBlocks(stream);
+        return false;
+    }
     picture = Bitmap::create(frameWidth_, frameHeight_, bgra32Format);
     if (!decodeImageData(stream)) return false;
     return renderFrame(*picture);
@@ -270,7 +277,7 @@ void GifDecoder::load(Stream& stream, Ref<Bitmap>& picture) {
     reportProgress(0, 0, false, {}, {}, go);
     if (!go) return;
     stream.seek(0);
-    readExact(stream, header_, sizeof(header_));
+    stream.readExact(header_, sizeof(header_));
     reportProgress(1, streamPercent(stream), false, {}, {}, go);
     if (!go) return;
     if (header_[10] & tableFlag) globalTable_->read(stream, tableEntries(header_[10]));

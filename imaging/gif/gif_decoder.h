@@ -60,8 +60,8 @@ public:
     virtual void reportProgress(int32_t stage, uint8_t percent, bool redraw, const Rect& rect, const String& message,
                                 bool& continueLoad);
     // Reads from position 0 up to and including the first frame; picture is that frame, null
-    // when the file has no image. The stream is left before the next frame's blocks: just after
-    // the first frame's data when the looping extension came before it, at the second image's
+    // when the file has no image or its first image is of width or height 0. The stream is left before the next frame's
+    // blocks: just after the first frame's data when the looping extension came before it, at the second image's
     // introducer when there is one, else at the trailer.
     virtual void load(Stream& stream, Ref<Bitmap>& picture);
     // True when the 13 bytes at the position are a GIF header; the position is put back.
@@ -70,7 +70,8 @@ public:
     virtual bool renderFrame(Bitmap& picture);
 
     // Decodes the next image from the current position. False with a null picture at the
-    // trailer or the end of the data; false with a transparent picture when its data fails.
+    // trailer, the end of the data or an image of width or height 0; false with a transparent
+    // picture when its data fails.
     bool decodeNextFrame(Stream& stream, Ref<Bitmap>& picture);
     // Passes over the next image: its descriptor and the graphic-control bytes before it are
     // read, its colour table and data skipped. False at the trailer or the end of the data.
@@ -133,7 +134,8 @@ private:
     // The descriptor after the image introducer, and the frame's table: read and made active,
     // or (readTable false) passed over.
     void readDescriptor(Stream& stream, bool readTable);
-    void setUpFrame();
+    // False for a frame of width or height 0, which no picture can hold.
+    bool setUpFrame();
     // The frame's picture, its data decoded and, on success, rendered into it.
     bool decodeFrame(Stream& stream, Ref<Bitmap>& picture);
     bool decodeImageData(Stream& stream);

@@ -1,10 +1,10 @@
 #include "imaging/gif/gif_loader.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "foundation/containers/object_list.h"
-#include "imaging/gif/gif_texts.h"
+#include "foundation/core/errors.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/bitmap_image_source.h"
 #include "imaging/pictures/picture_limits.h"
 
@@ -117,10 +117,8 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool, const So
     Ref<GifDecoder> decoder = GifDecoder::create();
     if (!decoder->isGifStream(*stream)) return nullptr;
     Ref<Bitmap> first;
-    try {
-        decoder->load(*stream, first);
-    } catch (const std::exception&) {
-    }
+    // Damaged data ends the load; what it made of the first frame is kept.
+    tryDecode([&] { decoder->load(*stream, first); });
     const int32_t w = decoder->screenWidth(), h = decoder->screenHeight();
     Ref<GifAnimationInfo> info;
     if (composeAll && decoder->animated() && first) {
@@ -138,11 +136,7 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool, const So
             delays.insertInt(-1, d);
             first = visiblePart(std::move(first), decoder->frameLeft(), decoder->frameTop(), w, h);
             frames->add(GifFrameRecord::create(*decoder, std::move(first)).detach());
-            try {
-                decoder->decodeNextFrame(*stream, first);
-            } catch (const std::exception&) {
-                first.reset();
-            }
+            if (!tryDecode([&] { decoder->decodeNextFrame(*stream, first); })) first.reset();
             const int64_t next = int64_t(frames->count()) + 1;
             if (!first || int64_t(w) * h * next > maxGifStripPixels || int64_t(w) * next > maxPictureSide) break;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// Loader F: GIF files as image sources. Two registrations deliver the first frame; the third
+// The GIF loader: GIF files as image sources. Two registrations deliver the first frame; the third
 // composes every frame of an animation side by side into one strip, one slot of the logical
 // screen size per frame, and attaches the frame timing as a GifAnimationInfo.
 #include <cstdint>
@@ -70,7 +70,7 @@ constexpr int64_t maxGifStripPixels = 52428800;
 // The current frame's delay in milliseconds; a delay of 0 counts as 50 ms.
 int32_t gifFrameDelay(const GifDecoder& decoder);
 
-// Loader F: null when the stream is not a GIF file (its position unchanged). composeAll makes
+// The GIF loader: null when the stream is not a GIF file (its position unchanged). composeAll makes
 // the strip of an animation; a still file, or composeAll false, gives the first frame alone.
 Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup,
                               bool composeAll);

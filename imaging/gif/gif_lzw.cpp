@@ -5,7 +5,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 
@@ -27,7 +27,7 @@ inline void copyString(uint8_t* dest, const uint8_t* source, int64_t n) {
 } // namespace
 
 void GifLzwReader::begin(uint8_t m) {
-    ZT_ASSERT(m < 12, gifTexts::codeSizeTooLarge);
+    ZT_ASSERT(m <= maxMinimumCodeSize, gifTexts::codeSizeTooLarge);
     minimumCodeSize_ = m;
     clearCode_ = 1 << m;
     endCode_ = clearCode_ + 1;
@@ -170,6 +170,10 @@ GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, uint8_t* __restri
 void GifLzwReader::skipRemainingSubBlocks(Stream& stream) {
     if (zeroLengthSeen_) return;
     zeroLengthSeen_ = true;
+    skipSubBlocks(stream);
+}
+
+void GifLzwReader::skipSubBlocks(Stream& stream) {
     uint8_t length = 0;
     while (stream.read(&length, 0, 0, 1) == 1 && length != 0) stream.seek(stream.position() + length);
 }

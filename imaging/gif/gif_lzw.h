@@ -18,12 +18,19 @@ public:
     // Bytes past the last index that readIndices may scribble on: strings are copied in words.
     static constexpr int64_t writeSlack = 8;
 
-    // Prepares for one image of minimum code size m; 12 or more is an assertion failure.
+    // The largest minimum code size: codes never exceed 12 bits.
+    static constexpr uint8_t maxMinimumCodeSize = 11;
+
+    // Prepares for one image of minimum code size m; above maxMinimumCodeSize is an assertion
+    // failure, so callers check the byte they read.
     void begin(uint8_t m);
     // Fills indices[0 .. count - 1] in stream order. Nothing past the last needed code is read.
     Result readIndices(Stream& stream, uint8_t* indices, int64_t count);
     // Passes over the rest of the image data up to and including its zero-length sub-block.
     void skipRemainingSubBlocks(Stream& stream);
+    // Passes over data sub-blocks from the position up to and including the zero-length one, or
+    // to the end of the data.
+    static void skipSubBlocks(Stream& stream);
 
 private:
     static constexpr int32_t tableSize = 4096;

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "foundation/core/assert.h"
 #include "foundation/threads/clock.h"
-#include "imaging/jpeg/jpeg_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 
@@ -44,6 +46,8 @@ struct ProgressManager {
     // -1 before the first call.
     int64_t lastTime;
     int32_t lastRow;
+    // An exception of the progress callback, raised again once libjpeg has returned.
+    std::exception_ptr failure;
 };
 
 // libjpeg's error exit must not unwind its C frames: it jumps back to the guarded call, which
@@ -150,8 +154,9 @@ struct JpegDecoder {
 
     template <typename Step> void guarded(Step step) {
         const auto trampoline = [](void* argument) { (*static_cast<Step*>(argument))(); };
-        if (!runArmed(errors, trampoline, &step))
-            ZT_FAIL(jpegErrorMessage(jpegTexts::libraryError, errors.base.msg_code));
+        const bool finished = runArmed(errors, trampoline, &step);
+        if (progress.failure) std::rethrow_exception(std::exchange(progress.failure, nullptr));
+        if (!finished) throw JpegError(jpegErrorMessage(jpegTexts::libraryError, errors.base.msg_code));
     }
 
     // Reads the rest of the output pass into the section, top row first.
@@ -205,10 +210,13 @@ void progressMonitor(j_common_ptr common) {
     if (percent == manager->lastPercent) return;
     manager->lastPercent = percent;
     if (info->buffered_image) manager->lastRow = static_cast<int32_t>(info->output_scanline);
-    // The callback is ours, but it must not unwind through libjpeg either.
+    // The callback is ours, but it must not unwind through libjpeg: what it raises waits until
+    // libjpeg has returned, and later reports are dropped.
+    if (manager->failure) return;
     try {
         image->progress(JpegImage::progressRunning, percent, rect.height() > 3, rect);
     } catch (...) {
+        manager->failure = std::current_exception();
     }
 }
 
@@ -232,15 +240,8 @@ void JpegImage::readHeader(Stream& stream, int64_t limit) {
     if (n < 1) return;
     Bytes& bytes = data_->buffer.bytes;
     bytes.resize(static_cast<std::size_t>(n));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const int32_t chunk = static_cast<int32_t>(std::min<std::size_t>(bytes.size() - got, 1 << 20));
-        const int32_t read = stream.read(bytes.data() + got, chunk, 0, chunk);
-        if (read <= 0) break;
-        got += static_cast<std::size_t>(read);
-    }
-    bytes.resize(got);
-    if (got < 1) return;
+    bytes.resize(static_cast<std::size_t>(stream.readFully(bytes.data(), static_cast<int32_t>(n))));
+    if (bytes.empty()) return;
     JpegDecoder decoder(*this, false);
     data_->width = static_cast<int32_t>(decoder.info.image_width);
     data_->height = static_cast<int32_t>(decoder.info.image_height);
@@ -256,71 +257,78 @@ Ref<DibImage> JpegImage::decode(int32_t scale) {
     paletteCount_ = 0;
     const uint8_t savedScale = settings_.scale;
     settings_.scale = static_cast<uint8_t>(scale);
-    try {
-        JpegDecoder decoder(*this, true);
-        jpeg_decompress_struct& info = decoder.info;
-        info.scale_num = 1;
-        info.scale_denom = 1u << std::clamp(scale, 0, 3);
-        info.do_block_smoothing = settings_.smoothing ? TRUE : FALSE;
-        info.out_color_space = greyOutput() ? JCS_GRAYSCALE : JCS_EXT_BGR;
-        if (eightBitOutput()) {
-            info.quantize_colors = TRUE;
-            info.desired_number_of_colors = 236;
-        }
-        if (settings_.performance == 0) {
-            info.dct_method = JDCT_IFAST;
-            info.dither_mode = JDITHER_ORDERED;
-            info.two_pass_quantize = FALSE;
-        }
-        const J_DCT_METHOD dctMethod = info.dct_method;
-        const boolean twoPass = info.two_pass_quantize;
-        const J_DITHER_MODE ditherMode = info.dither_mode;
-        const bool buffered = settings_.progressiveDisplay && jpeg_has_multiple_scans(&info);
-        if (buffered) {
-            info.buffered_image = TRUE;
-            info.enable_2pass_quant = twoPass;
-            info.dct_method = JDCT_IFAST;
-            info.dither_mode = JDITHER_ORDERED;
-            info.two_pass_quantize = FALSE;
-        }
-        const int32_t bits = info.quantize_colors ? 8 : 24;
-        progress(progressStarting, 0, false, Rect{});
+    struct RestoreScale {
+        JpegSettings& settings;
+        uint8_t scale;
+        ~RestoreScale() { settings.scale = scale; }
+    } restore{settings_, savedScale};
+    Ref<DibImage> picture;
+    // Data libjpeg cannot decode gives no picture.
+    if (!tryDecode([&] { picture = decodeScaled(); })) picture.reset();
+    return picture;
+}
 
-        decoder.guarded([&] { jpeg_start_decompress(&info); });
-        ZT_ASSERT(info.output_components * 8 == bits, "libjpeg output does not match the picture");
-        Ref<DibImage> picture =
-            createDibImage(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), bits);
-        DibSection& section = *picture->dib();
-
-        bool copied = false;
-        bool twoPassRestored = false;
-        if (buffered) {
-            bool first = true;
-            while (!jpeg_input_complete(&info)) {
-                decoder.guarded([&] { jpeg_start_output(&info, info.input_scan_number); });
-                if (first && bits == 8) copied = decoder.copyColorMap(*this);
-                first = false;
-                decoder.readScanlines(section);
-                decoder.guarded([&] { jpeg_finish_output(&info); });
-            }
-            info.dct_method = dctMethod;
-            info.dither_mode = ditherMode;
-            info.two_pass_quantize = twoPass;
-            twoPassRestored = twoPass && info.enable_2pass_quant;
-            if (twoPassRestored) info.colormap = nullptr;
-            decoder.guarded([&] { jpeg_start_output(&info, info.input_scan_number); });
-        }
-        if (!buffered || twoPassRestored) copied = decoder.copyColorMap(*this) || copied;
-        decoder.readScanlines(section);
-        if (buffered) decoder.guarded([&] { jpeg_finish_output(&info); });
-        decoder.guarded([&] { jpeg_finish_decompress(&info); });
-        progress(progressEnding, 100, copied, Rect{});
-        settings_.scale = savedScale;
-        return picture;
-    } catch (...) {
-        settings_.scale = savedScale;
-        return nullptr;
+Ref<DibImage> JpegImage::decodeScaled() {
+    const int32_t scale = settings_.scale;
+    JpegDecoder decoder(*this, true);
+    jpeg_decompress_struct& info = decoder.info;
+    info.scale_num = 1;
+    info.scale_denom = 1u << std::clamp(scale, 0, 3);
+    info.do_block_smoothing = settings_.smoothing ? TRUE : FALSE;
+    info.out_color_space = greyOutput() ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    if (eightBitOutput()) {
+        info.quantize_colors = TRUE;
+        info.desired_number_of_colors = 236;
     }
+    if (settings_.performance == 0) {
+        info.dct_method = JDCT_IFAST;
+        info.dither_mode = JDITHER_ORDERED;
+        info.two_pass_quantize = FALSE;
+    }
+    const J_DCT_METHOD dctMethod = info.dct_method;
+    const boolean twoPass = info.two_pass_quantize;
+    const J_DITHER_MODE ditherMode = info.dither_mode;
+    const bool buffered = settings_.progressiveDisplay && jpeg_has_multiple_scans(&info);
+    if (buffered) {
+        info.buffered_image = TRUE;
+        info.enable_2pass_quant = twoPass;
+        info.dct_method = JDCT_IFAST;
+        info.dither_mode = JDITHER_ORDERED;
+        info.two_pass_quantize = FALSE;
+    }
+    const int32_t bits = info.quantize_colors ? 8 : 24;
+    progress(progressStarting, 0, false, Rect{});
+
+    decoder.guarded([&] { jpeg_start_decompress(&info); });
+    ZT_ASSERT(info.output_components * 8 == bits, "libjpeg output does not match the picture");
+    Ref<DibImage> picture =
+        createDibImage(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), bits);
+    DibSection& section = *picture->dib();
+
+    bool copied = false;
+    bool twoPassRestored = false;
+    if (buffered) {
+        bool first = true;
+        while (!jpeg_input_complete(&info)) {
+            decoder.guarded([&] { jpeg_start_output(&info, info.input_scan_number); });
+            if (first && bits == 8) copied = decoder.copyColorMap(*this);
+            first = false;
+            decoder.readScanlines(section);
+            decoder.guarded([&] { jpeg_finish_output(&info); });
+        }
+        info.dct_method = dctMethod;
+        info.dither_mode = ditherMode;
+        info.two_pass_quantize = twoPass;
+        twoPassRestored = twoPass && info.enable_2pass_quant;
+        if (twoPassRestored) info.colormap = nullptr;
+        decoder.guarded([&] { jpeg_start_output(&info, info.input_scan_number); });
+    }
+    if (!buffered || twoPassRestored) copied = decoder.copyColorMap(*this) || copied;
+    decoder.readScanlines(section);
+    if (buffered) decoder.guarded([&] { jpeg_finish_output(&info); });
+    decoder.guarded([&] { jpeg_finish_decompress(&info); });
+    progress(progressEnding, 100, copied, Rect{});
+    return picture;
 }
 
 } // namespace zt

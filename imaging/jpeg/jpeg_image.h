@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing/geometry/rectangles.h"
+#include "foundation/core/errors.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
 #include "foundation/core/types.h"
@@ -64,11 +65,11 @@ public:
     static Ref<JpegImage> create();
 
     // Copies min(limit, bytes left in the stream) bytes and reads the JPEG header from them; an
-    // empty stream gives size 0 x 0. libjpeg errors raise AssertionFailure.
+    // empty stream gives size 0 x 0. libjpeg errors raise JpegError.
     void readHeader(Stream& stream, int64_t limit);
     ImageSize size() const { return {data_->width, data_->height}; }
     // The picture at 1/2^scale of the full size, 8 or 24 bits per pixel, or null when libjpeg
-    // fails. An 8-bit picture's colours are in palette().
+    // cannot decode the data. An 8-bit picture's colours are in palette().
     Ref<DibImage> decode(int32_t scale);
     void progress(int32_t stage, int32_t percent, bool redraw, const Rect& rect);
     bool greyOutput() const { return settings_.greyscale || data_->greyscaleFile; }
@@ -88,12 +89,20 @@ protected:
 private:
     friend struct JpegDecoder;
     JpegImage() = default;
+    // decode at the scale of the settings; libjpeg's failures raise JpegError.
+    Ref<DibImage> decodeScaled();
 
     Ref<JpegData> data_;
     uint8_t palette_[256][3] = {};
     int32_t paletteCount_ = 0;
     ProgressCallback progressCallback_;
     JpegSettings settings_;
+};
+
+// What a libjpeg error raises: JPEG data that libjpeg cannot decode, with libjpeg's message code.
+class JpegError : public DecodeError {
+public:
+    using DecodeError::DecodeError;
 };
 
 // The message a libjpeg error raises: code in the text's placeholder, or after the separator.

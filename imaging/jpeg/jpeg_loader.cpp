@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "foundation/core/assert.h"
+#include "foundation/core/errors.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/jpeg/jpeg_profile.h"
-#include "imaging/jpeg/jpeg_texts.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/picture_limits.h"
 #include "imaging/pictures/pixel_format.h"
@@ -77,14 +78,11 @@ Ref<DibImage> JpegImageSource::expand(DibImage& indexed) {
 void JpegImageSource::decodeDirect(LevelResult& out, int32_t level) {
     if (level < 0 || level > deepestDirectLevel) return;
     Ref<DibImage> picture = image_->decode(level);
+    if (picture && picture->dib()->bitCount() == 8 && !tryDecode([&] { picture = expand(*picture); })) picture.reset();
+    // Data libjpeg cannot decode shows as a blank picture of its size; the smaller levels are
+    // then filtered down from it.
+    if (!picture && level == 0) picture = createDibImage(info().width, info().height, 24);
     if (!picture) return;
-    if (picture->dib()->bitCount() == 8) {
-        try {
-            picture = expand(*picture);
-        } catch (const std::exception&) {
-            return;
-        }
-    }
     out.own(std::move(picture), level);
     report(jpegTexts::finalProgress);
 }
@@ -94,11 +92,7 @@ Ref<ImageSource> loadJpegImage(Stream* stream, const String& name, bool ownsStre
     const int64_t start = stream->position();
     Ref<JpegImage> image = JpegImage::create();
     image->settings().performance = jpegTexts::loaderFastDecoding ? 0 : 1;
-    try {
-        image->readHeader(*stream, 0x7FFFFFFF);
-    } catch (const std::exception&) {
-        image.reset();
-    }
+    if (!tryDecode([&] { image->readHeader(*stream, 0x7FFFFFFF); })) image.reset();
     if (!image || !pictureSizeAllowed(image->size().width, image->size().height, jpegTexts::maxSide)) {
         stream->seek(start);
         return nullptr;

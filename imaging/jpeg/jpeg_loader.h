@@ -1,5 +1,5 @@
 #pragma once
-// Loader C: JPEG files as image sources. Loading reads only the header; each level is decoded on
+// The JPEG loader: JPEG files as image sources. Loading reads only the header; each level is decoded on
 // demand, the first four directly at 1/1 to 1/8 scale by libjpeg.
 #include "foundation/streams/stream.h"
 #include "imaging/color/color_profile.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/logging/logging.h"
-#include "imaging/jpeg/jpeg_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 
@@ -21,16 +21,6 @@ constexpr int32_t iccHeaderSize = 14;
 void logAt(const char* text, int64_t position) {
     const std::string line = text + std::to_string(position);
     logText(String(line.begin(), line.end()));
-}
-
-bool readBytes(Stream& stream, uint8_t* buffer, int32_t count) {
-    int32_t got = 0;
-    while (got < count) {
-        const int32_t read = stream.read(buffer + got, count - got, 0, count - got);
-        if (read <= 0) return false;
-        got += read;
-    }
-    return true;
 }
 
 bool hasLength(uint8_t marker) {
@@ -70,7 +60,7 @@ private:
 bool readMarker(Stream& stream, uint8_t& marker) {
     const int64_t at = stream.position();
     uint8_t byte = 0;
-    if (!readBytes(stream, &byte, 1)) {
+    if (stream.readFully(&byte, 1) != 1) {
         logAt(jpegTexts::unreadableByte, at);
         return false;
     }
@@ -80,7 +70,7 @@ bool readMarker(Stream& stream, uint8_t& marker) {
     }
     for (;;) {
         const int64_t markerAt = stream.position();
-        if (!readBytes(stream, &byte, 1)) {
+        if (stream.readFully(&byte, 1) != 1) {
             logAt(jpegTexts::unreadableByte, markerAt);
             return false;
         }
@@ -105,7 +95,7 @@ Bytes extractJpegIccProfile(Stream& stream) {
         if (!hasLength(marker)) continue;
         uint8_t lengthBytes[2];
         const int64_t lengthAt = stream.position();
-        if (!readBytes(stream, lengthBytes, 2)) {
+        if (stream.readFully(lengthBytes, 2) != 2) {
             logAt(jpegTexts::unreadableByte, lengthAt);
             break;
         }
@@ -113,11 +103,13 @@ Bytes extractJpegIccProfile(Stream& stream) {
         const int64_t next = stream.position() + std::max(payload, 0);
         uint8_t header[iccHeaderSize];
         // Too short for the ICC header, or another kind of APP2: not a piece of the profile.
-        if (marker == markerApp2 && payload >= iccHeaderSize && readBytes(stream, header, iccHeaderSize) &&
+        if (marker == markerApp2 && payload >= iccHeaderSize &&
+            stream.readFully(header, iccHeaderSize) == iccHeaderSize &&
             std::memcmp(header, jpegTexts::iccIdentifier, sizeof jpegTexts::iccIdentifier) == 0) {
             const int64_t pieceAt = stream.position();
             Bytes piece(static_cast<std::size_t>(payload - iccHeaderSize));
-            if (!readBytes(stream, piece.data(), static_cast<int32_t>(piece.size()))) {
+            const int32_t pieceSize = static_cast<int32_t>(piece.size());
+            if (stream.readFully(piece.data(), pieceSize) != pieceSize) {
                 logAt(jpegTexts::unreadableByte, pieceAt);
                 break;
             }

@@ -27,7 +27,7 @@ bool startsWithSignature(Stream* stream) {
     uint8_t head[8];
     int32_t got = stream->read(head, 7, 0, 8);
     stream->seek(stream->position() - got);
-    return got == 8 && std::memcmp(head, imaging::sniffedSignature, 8) == 0;
+    return got == 8 && std::memcmp(head, pngTexts::signature, 8) == 0;
 }
 
 String loaderExtension(Stream* stream, const String& name) {

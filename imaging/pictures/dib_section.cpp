@@ -6,6 +6,7 @@
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
 #include "host/kernel/errors.h"
+#include "imaging/bmp/bmp_rle.h"
 #include "imaging/pictures/picture_limits.h"
 
 namespace zt {
@@ -93,7 +94,7 @@ DibSection* DibSection::allocateBits(uint8_t* externalBits, int32_t width, int32
         return this;
 
     // Within the cap, stride and size fit easily; they are computed wide all the same.
-    int64_t stride = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+    int64_t stride = dibStride(width, bitCount);
     h.biWidth = width;
     h.biHeight = height;
     h.biBitCount = static_cast<WORD>(bitCount);
@@ -141,6 +142,7 @@ DibSection* DibSection::allocateBits(uint8_t* externalBits, int32_t width, int32
 
 DibSection* DibSection::allocateWithInfo(const BITMAPINFO256& info) {
     const BITMAPINFOHEADER& h = info.bmiHeader;
+    if (!validBitCount(h.biBitCount)) return nullptr;
     uint32_t masks[3];
     std::memcpy(masks, info.bmiColors, sizeof masks);
     DWORD compression = h.biCompression;
@@ -158,49 +160,28 @@ DibSection* DibSection::allocateWithInfo(const BITMAPINFO256& info) {
 
 template <int BitsPerPixel> void DibSection::decodeRle(const Bytes& data) {
     ZT_ASSERT(bitCount() == BitsPerPixel, "RLE data for a section of " + std::to_string(bitCount()) + " bits");
-    int64_t x = 0, row = 0;
-    auto put = [&](int64_t at, uint8_t value) {
-        if (at < 0 || at >= width() || row >= rowCount_) return;
-        uint8_t* r = rows_[row];
-        if (BitsPerPixel == 8) {
-            r[at] = value;
-        } else {
-            uint8_t& b = r[at / 2];
-            b = at % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | value << 4) : static_cast<uint8_t>((b & 0xF0) | value);
-        }
+    // The rows as one index byte a pixel, so that pixels the data skips keep what they hold.
+    const int32_t w = width();
+    Bytes indices(static_cast<std::size_t>(int64_t(w) * rowCount_));
+    auto index = [&](int32_t r, int32_t x) -> uint8_t& {
+        return indices[static_cast<std::size_t>(int64_t(r) * w + x)];
     };
-    std::size_t i = 0;
-    while (i + 1 < data.size() && row < rowCount_) {
-        uint8_t n = data[i], v = data[i + 1];
-        i += 2;
-        if (n > 0) {
-            for (int32_t k = 0; k < n && x + k < width(); ++k)
-                put(x + k, BitsPerPixel == 8 ? v : static_cast<uint8_t>(k % 2 == 0 ? v >> 4 : v & 0x0F));
-            x += n;
-            continue;
-        }
-        if (v == 0) {
-            ++row;
-            x = 0;
-        } else if (v == 1) {
-            return;
-        } else if (v == 2) {
-            if (i + 1 >= data.size()) return;
-            x += data[i];
-            row += data[i + 1];
-            i += 2;
-        } else {
-            std::size_t bytes = BitsPerPixel == 8 ? v : (v + 1u) / 2;
-            for (int32_t k = 0; k < v; ++k) {
-                std::size_t at = i + (BitsPerPixel == 8 ? k : k / 2);
-                if (at >= data.size()) break;
-                uint8_t b = data[at];
-                put(x + k, BitsPerPixel == 8 ? b : static_cast<uint8_t>(k % 2 == 0 ? b >> 4 : b & 0x0F));
+    for (int32_t r = 0; r < rowCount_; ++r)
+        for (int32_t x = 0; x < w; ++x)
+            index(r, x) =
+                BitsPerPixel == 8 ? rows_[r][x] : (x % 2 == 0 ? rows_[r][x / 2] >> 4 : rows_[r][x / 2] & 0x0F);
+    RleInput input(data.data(), data.size());
+    expandRle(input, indices.data(), w, rowCount_, BitsPerPixel == 4, RleEdge::cutAtRow);
+    for (int32_t r = 0; r < rowCount_; ++r)
+        for (int32_t x = 0; x < w; ++x) {
+            if (BitsPerPixel == 8) {
+                rows_[r][x] = index(r, x);
+                continue;
             }
-            i += (bytes + 1) & ~std::size_t(1);
-            x += v;
+            uint8_t& b = rows_[r][x / 2];
+            b = x % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | index(r, x) << 4)
+                           : static_cast<uint8_t>((b & 0xF0) | index(r, x));
         }
-    }
 }
 
 void DibSection::decodeRle8(const Bytes& data) {

@@ -29,7 +29,9 @@ public:
     // picture cap raises PictureSizeError; a section GDI cannot make raises OSError.
     DibSection* allocateBits(uint8_t* externalBits, int32_t width, int32_t height, int32_t bitCount, uint8_t redBits,
                              uint8_t greenBits, uint8_t blueBits);
-    // (Re)creates the section from a full header and colour table (the clipboard's DIBs).
+    // (Re)creates the section from a full header and colour table (the clipboard's DIBs). The
+    // header comes from outside: a bit count no section has gives null and leaves the section as
+    // it was; a size over the picture cap raises PictureSizeError.
     DibSection* allocateWithInfo(const host::BITMAPINFO256& info);
     // Expand BI_RLE8 and BI_RLE4 data into the rows; runs leaving a row or the bitmap are cut.
     void decodeRle8(const Bytes& data);

@@ -6,16 +6,16 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
+#include "host/gdi/gdi.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/pictures/picture_limits.h"
 #include "imaging/png/png_compression.h"
 #include "imaging/png/png_errors.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 
 namespace {
 
-constexpr uint8_t pngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr PngChunkType typeIHDR{'I', 'H', 'D', 'R'};
 constexpr PngChunkType typeIDAT{'I', 'D', 'A', 'T'};
 constexpr PngChunkType typeIEND{'I', 'E', 'N', 'D'};
@@ -62,13 +62,13 @@ bool validDepth(uint8_t colorType, uint8_t depth) {
 } // namespace
 
 void writePngChunk(Stream& stream, const PngChunkType& type, const uint8_t* data, uint32_t size) {
-    writeUInt32BigEndian(stream, size);
+    stream.writeUInt32BigEndian(size);
     const auto* typeBytes = reinterpret_cast<const uint8_t*>(type.data());
-    writeExact(stream, typeBytes, 4);
-    writeExact(stream, data, static_cast<int32_t>(size));
+    stream.writeExact(typeBytes, 4);
+    stream.writeExact(data, static_cast<int32_t>(size));
     uint32_t crc = pngCrc32(0xFFFFFFFF, typeBytes, 4);
     crc = pngCrc32(crc, data, size);
-    writeUInt32BigEndian(stream, ~crc);
+    stream.writeUInt32BigEndian(~crc);
 }
 
 // ---- base chunk
@@ -88,13 +88,13 @@ void PngChunk::readData(Stream& stream, uint32_t count) {
     while (size < count) {
         const uint32_t piece = std::min(count - size, dataPiece);
         data.resize(std::size_t(size) + piece + 1);
-        const int32_t got = readSome(stream, data.data() + size, static_cast<int32_t>(piece));
+        const int32_t got = stream.readFully(data.data() + size, static_cast<int32_t>(piece));
         size += static_cast<uint32_t>(std::max(got, 0));
         if (got < static_cast<int32_t>(piece)) break;
     }
     data.resize(std::size_t(size) + 1);
     // A chunk cut off before its CRC fails here with the stream's read error.
-    readUInt32BigEndian(stream);
+    stream.readUInt32BigEndian();
 }
 
 void PngChunk::setData(const uint8_t* bytes, std::size_t count) {
@@ -152,7 +152,7 @@ void PngHeaderChunk::prepareImage() {
     if (int64_t(width) * height > maxPicturePixels) throw PngSizeTooLarge();
     const int32_t bits = storedBits();
     hasPalette = colorType != 2 && colorType != 6;
-    bytesPerRow = gdiLikeStride(static_cast<int32_t>(width), bits);
+    bytesPerRow = static_cast<int32_t>(host::dibStride(width, bits));
     bitmapInfo.header.size = 40;
     bitmapInfo.header.width = static_cast<int32_t>(width);
     bitmapInfo.header.height = static_cast<int32_t>(height);
@@ -216,10 +216,10 @@ void PngHeaderChunk::assignFrom(const PngChunk& other) {
 
 const PngChunkClass PngPaletteChunk::chunkType{{'P', 'L', 'T', 'E'}, createChunk<PngPaletteChunk>};
 
-bool PngPaletteChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t count) {
-    PngChunk::loadFromStream(stream, t, count);
+bool PngPaletteChunk::loadFromStream(Stream& stream, const PngChunkType& t, uint32_t length) {
+    PngChunk::loadFromStream(stream, t, length);
     if (size % 3 != 0 || size > 768) throw PngInvalidChunkSize();
-    this->count = size / 3;
+    count = size / 3;
     auto& colors = owner->header().bitmapInfo.colors;
     const auto& gamma = owner->gammaTable;
     for (uint32_t i = 0; i < this->count; ++i)
@@ -486,15 +486,15 @@ int PngImage::transparencyMode() const {
 void PngImage::loadFromStream(Stream& stream) {
     clearChunks();
     uint8_t signature[8];
-    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0)
+    if (stream.readFully(signature, 8) != 8 || std::memcmp(signature, pngTexts::signature, 8) != 0)
         throw PngInvalidSignature();
     bool imageDataRead = false;
     for (int n = 1;; ++n) {
         uint8_t lengthBytes[4];
-        if (readSome(stream, lengthBytes, 4) != 4) throw PngMissingEnd();
+        if (stream.readFully(lengthBytes, 4) != 4) throw PngMissingEnd();
         const uint32_t length = bigEndian32(lengthBytes);
         PngChunkType type;
-        readExact(stream, reinterpret_cast<uint8_t*>(type.data()), 4);
+        stream.readExact(reinterpret_cast<uint8_t*>(type.data()), 4);
         if (n == 1 && type != typeIHDR) {
             chunks.clear();
             throw PngHeaderNotFirst();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/core/types.h"
+#include "foundation/streams/stream.h"
 #include "imaging/png/png_shim.h"
-#include "imaging/png/png_stream.h"
 
 namespace zt {
 
@@ -34,8 +34,8 @@ enum PngFilterBit : uint8_t {
 
 class PngChunk {
 public:
-    explicit PngChunk(PngImage* owner)
-        : owner(owner) {}
+    explicit PngChunk(PngImage* image)
+        : owner(image) {}
     virtual ~PngChunk() = default;
     PngChunk(const PngChunk&) = delete;
     PngChunk& operator=(const PngChunk&) = delete;
@@ -56,14 +56,14 @@ public:
 protected:
     void readData(Stream& stream, uint32_t count);
     void setData(const uint8_t* bytes, std::size_t count);
-    // Asserts that other is of this chunk's class.
+    // Raises PngNotAssignable unless other is of this chunk's class.
     void requireSameClass(const PngChunk& other) const;
 };
 
 class PngHeaderChunk : public PngChunk {
 public:
-    explicit PngHeaderChunk(PngImage* owner)
-        : PngChunk(owner) {}
+    explicit PngHeaderChunk(PngImage* image)
+        : PngChunk(image) {}
     ~PngHeaderChunk() override;
     static const PngChunkClass chunkType;
     const PngChunkClass& chunkClass() const override { return chunkType; }
@@ -110,8 +110,8 @@ public:
 
 class PngTransparencyChunk : public PngChunk {
 public:
-    explicit PngTransparencyChunk(PngImage* owner)
-        : PngChunk(owner) {
+    explicit PngTransparencyChunk(PngImage* image)
+        : PngChunk(image) {
         alphaTable.fill(255);
     }
     static const PngChunkClass chunkType;
@@ -125,8 +125,8 @@ public:
 
 class PngGammaChunk : public PngChunk {
 public:
-    explicit PngGammaChunk(PngImage* owner)
-        : PngChunk(owner) {
+    explicit PngGammaChunk(PngImage* image)
+        : PngChunk(image) {
         setData(initialValue, 4);
     }
     static const PngChunkClass chunkType;

@@ -4,8 +4,8 @@
 
 #include <zlib.h>
 
-#include "foundation/streams/compression_stream.h"
-#include "imaging/png/png_texts.h"
+#include "foundation/streams/zlib_binding.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

@@ -1,6 +1,6 @@
 #include "imaging/png/png_errors.h"
 
-#include "imaging/png/png_texts.h"
+#include "imaging/imaging_constants.h"
 
 namespace zt {
 

@@ -6,9 +6,9 @@
 
 namespace zt {
 
-class PngError : public Exception {
+class PngError : public DecodeError {
 public:
-    using Exception::Exception;
+    using DecodeError::DecodeError;
 };
 
 #define ZT_PNG_ERROR(Name)                                                                                             \

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/imaging_constants.h"
 #include "imaging/png/png_compression.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 
 namespace {
 
-constexpr uint8_t pngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // Profile name (at most 79 bytes), its 0 byte and the compression-method byte.
 constexpr uint32_t profileHeadMax = 81;
 
 bool readBigEndian32(Stream& stream, uint32_t& value) {
     uint8_t b[4];
-    if (readSome(stream, b, 4) != 4) return false;
+    if (stream.readFully(b, 4) != 4) return false;
     value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
     return true;
 }
@@ -24,7 +23,7 @@ bool readBigEndian32(Stream& stream, uint32_t& value) {
 Bytes readProfile(Stream& stream, uint32_t length) {
     const int64_t dataStart = stream.position();
     uint8_t head[profileHeadMax];
-    const int32_t got = readSome(stream, head, static_cast<int32_t>(std::min(length, profileHeadMax)));
+    const int32_t got = stream.readFully(head, static_cast<int32_t>(std::min(length, profileHeadMax)));
     if (got < 2) return {};
     const auto* zero = static_cast<const uint8_t*>(std::memchr(head, 0, got));
     if (!zero) return {};
@@ -37,7 +36,7 @@ Bytes readProfile(Stream& stream, uint32_t length) {
     // A chunk that claims more than the stream holds is cut off: nothing to allocate for.
     if (remaining > stream.size() - stream.position()) return {};
     Bytes packed(remaining);
-    if (readSome(stream, packed.data(), static_cast<int32_t>(remaining)) != static_cast<int32_t>(remaining)) return {};
+    if (stream.readFully(packed.data(), static_cast<int32_t>(remaining)) != static_cast<int32_t>(remaining)) return {};
     ZlibResult profile = inflateToMemory(packed.data(), packed.size(), pngTexts::maxProfileSize);
     return profile.ok ? std::move(profile.bytes) : Bytes();
 }
@@ -46,13 +45,13 @@ Bytes readProfile(Stream& stream, uint32_t length) {
 
 Bytes extractPngIccProfile(Stream& stream) {
     uint8_t signature[8];
-    if (readSome(stream, signature, 8) != 8 || std::memcmp(signature, pngSignature, 8) != 0) return {};
+    if (stream.readFully(signature, 8) != 8 || std::memcmp(signature, pngTexts::signature, 8) != 0) return {};
     while (stream.size() - stream.position() > 11) {
         uint32_t length = 0;
         if (!readBigEndian32(stream, length)) return {};
         length &= 0x7FFFFFFF;
         char type[4];
-        if (readSome(stream, reinterpret_cast<uint8_t*>(type), 4) != 4) return {};
+        if (stream.readFully(reinterpret_cast<uint8_t*>(type), 4) != 4) return {};
         if (std::memcmp(type, "iCCP", 4) == 0) return readProfile(stream, length);
         stream.seek(stream.position() + int64_t(length) + 4);
     }

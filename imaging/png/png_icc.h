@@ -1,7 +1,7 @@
 #pragma once
 // The scan that pulls an embedded ICC profile out of a PNG stream.
 #include "foundation/core/types.h"
-#include "imaging/png/png_stream.h"
+#include "foundation/streams/stream.h"
 
 namespace zt {
 

@@ -1,10 +1,11 @@
 #include "imaging/png/png_loader.h"
 
+#include "foundation/core/errors.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/pictures/row_image.h"
 #include "imaging/png/png_icc.h"
 #include "imaging/png/png_picture.h"
-#include "imaging/png/png_texts.h"
 
 namespace zt {
 
@@ -23,13 +24,11 @@ void PngImageSource::decodeDirect(LevelResult& out, int32_t level) {
     if (level != 0 || !png_) return;
     Ref<RowImage> picture = createRowImage(info().width, info().height, pngPixelFormat(*png_, false));
     bool converted = false;
-    try {
-        converted = pngToBitmap(*png_, picture.get());
+    if (tryDecode([&] { converted = pngToBitmap(*png_, picture.get()); }))
         // Converted once: the decoded rows are not needed any more.
         png_.reset();
-    } catch (const std::exception&) {
+    else
         converted = false;
-    }
     // A PNG that cannot be converted shows as a blank picture of its size.
     if (!converted) picture = createRowImage(info().width, info().height, info().format);
     out.own(std::move(picture), 0);
@@ -39,12 +38,8 @@ Ref<ImageSource> loadPngImage(Stream* stream, const String& name, bool ownsStrea
     if (!stream) return nullptr;
     const int64_t start = stream->position();
     auto png = std::make_unique<PngImage>();
-    try {
-        png->loadFromStream(*stream);
-        if (png->width() == 0 || png->height() == 0 || !pngPixelFormat(*png, false)) png.reset();
-    } catch (const std::exception&) {
-        png.reset();
-    }
+    const bool read = tryDecode([&] { png->loadFromStream(*stream); });
+    if (!read || png->width() == 0 || png->height() == 0 || !pngPixelFormat(*png, false)) png.reset();
     if (!png) {
         stream->seek(start);
         return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Loader D: PNG files as image sources, decoded once at load time and converted to a picture on
+// The PNG loader: PNG files as image sources, decoded once at load time and converted to a picture on
 // the first full-size request; and the reader of the ICC profiles they embed.
 #include <memory>
 

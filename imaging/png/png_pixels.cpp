@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation/streams/compression_stream.h"
+#include "foundation/streams/zlib_binding.h"
 #include "imaging/png/png_errors.h"
 
 namespace zt {
@@ -54,7 +54,7 @@ public:
             if (z_.avail_in == 0 && stream_.position() >= end_) nextChunk();
             if (z_.avail_in == 0) {
                 const int64_t left = std::min<int64_t>(end_ - stream_.position(), inputSize);
-                const int32_t got = left > 0 ? readSome(stream_, input_.data(), static_cast<int32_t>(left)) : 0;
+                const int32_t got = left > 0 ? stream_.readFully(input_.data(), static_cast<int32_t>(left)) : 0;
                 if (got <= 0) break;
                 z_.next_in = input_.data();
                 z_.avail_in = static_cast<uInt>(got);
@@ -77,15 +77,15 @@ public:
     // Leaves the stream after the CRC of the last IDAT chunk read from.
     void finish() {
         stream_.seek(end_);
-        readUInt32BigEndian(stream_);
+        stream_.readUInt32BigEndian();
     }
 
 private:
     void nextChunk() {
-        readUInt32BigEndian(stream_);
-        const uint32_t length = readUInt32BigEndian(stream_);
+        stream_.readUInt32BigEndian();
+        const uint32_t length = stream_.readUInt32BigEndian();
         PngChunkType type;
-        readExact(stream_, reinterpret_cast<uint8_t*>(type.data()), 4);
+        stream_.readExact(reinterpret_cast<uint8_t*>(type.data()), 4);
         if (type != typeIDAT) throw PngMissingImageData();
         end_ = stream_.position() + length;
     }

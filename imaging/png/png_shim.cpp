@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/core/assert.h"
+#include "host/gdi/gdi.h"
 #include "imaging/pictures/pixel_format.h"
 
 namespace zt {
@@ -17,10 +18,6 @@ void GdiLikeBitmap::teardown() {
     view.reset();
     pixels_.reset();
     GdiLikeObject::teardown();
-}
-
-int32_t gdiLikeStride(int32_t width, int32_t bitCount) {
-    return static_cast<int32_t>(((int64_t(bitCount) * width + 31) & ~int64_t(31)) / 8);
 }
 
 GdiLikeContext* createCompatibleContext() {
@@ -38,7 +35,7 @@ GdiLikeBitmap* createDibSection(GdiLikeContext* context, const GdiLikeBitmapInfo
     bitmap->header = info.header;
     bitmap->firstColor = info.colors[0];
     const int32_t height = info.header.height < 0 ? -info.header.height : info.header.height;
-    bitmap->stride = gdiLikeStride(info.header.width, bitCount);
+    bitmap->stride = static_cast<int32_t>(host::dibStride(info.header.width, bitCount));
     const std::size_t bytes = std::size_t(bitmap->stride) * height;
     bitmap->pixels_.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
     if (!bitmap->pixels_) throw std::bad_alloc();

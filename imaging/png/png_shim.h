@@ -89,9 +89,6 @@ public:
     std::vector<GdiLikePaletteEntry> entries;
 };
 
-// Bytes of one row of a bitmap: whole 32-bit words.
-int32_t gdiLikeStride(int32_t width, int32_t bitCount);
-
 GdiLikeContext* createCompatibleContext();
 // Zero-filled rows for the header's size and bit count (1, 2, 4, 8, 24 or 32), selected into
 // the context; the pixel bytes' start goes to bits. Usage must be 0 (colour-table entries are

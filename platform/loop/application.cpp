@@ -261,8 +261,8 @@ void GuiApplication::processMessages() {
     }
 }
 
-ClipboardListener::ClipboardListener(ClipboardListenerCallback callback)
-    : callback(callback) {
+ClipboardListener::ClipboardListener(ClipboardListenerCallback onChange)
+    : callback(onChange) {
     linkedListPush(this, clipboardListeners);
     if (!next && platformApplication) platformApplication->setClipboardListening(true);
 }

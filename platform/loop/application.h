@@ -28,12 +28,12 @@ struct TerminationCallback {
 class QueuedProcedure : public RefCountedObject {
 public:
     using Procedure = void (*)(void* userData, int64_t first, int32_t second, int64_t third);
-    QueuedProcedure(Procedure procedure, void* userData, int64_t first = 0, int32_t second = 0, int64_t third = 0)
-        : procedure(procedure)
-        , userData(userData)
-        , first(first)
-        , second(second)
-        , third(third) {}
+    QueuedProcedure(Procedure call, void* data, int64_t a = 0, int32_t b = 0, int64_t c = 0)
+        : procedure(call)
+        , userData(data)
+        , first(a)
+        , second(b)
+        , third(c) {}
     Procedure procedure;
     void* userData;
     int64_t first;

@@ -36,8 +36,8 @@ public:
     QueueListener* next = nullptr;
     QueueListenerCallback callback;
 
-    explicit QueueListener(QueueListenerCallback callback = {})
-        : callback(callback) {}
+    explicit QueueListener(QueueListenerCallback onEvent = {})
+        : callback(onEvent) {}
     void attach(CallQueue* queue);
     CallQueue* queue() const { return queue_; }
     virtual void onQueueEvent(int32_t code, intptr_t argument);

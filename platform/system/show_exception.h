@@ -1,6 +1,6 @@
 #pragma once
-// Shows an exception that the message loop caught before it goes on. A stand-in for the
-// foundation's exception display, which has not come yet: it writes the message to stderr.
+// Shows an exception that the message loop caught before it goes on: its message on standard
+// error.
 #include <exception>
 
 namespace zt {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "foundation/core/assert.h"
-#include "foundation/core/ref_counted_object.h"
+#include "foundation/core/leak_report.h"
 
 namespace zt::test {
 
@@ -31,7 +34,15 @@ int runTests(int argc, char** argv, std::initializer_list<ModuleListSource> modu
     // Tests that leak on purpose would otherwise write a report into the user's state folder.
     leakReportDisabled = true;
     ::testing::AddGlobalTestEnvironment(new ModuleEnvironment(modules));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Every object the tests made is freed by the time the modules have stopped; what is left
+    // is a leak in the code or in a test, and fails the program.
+    const std::string leaks = leakedObjectsText();
+    if (!leaks.empty()) {
+        std::fprintf(stderr, "objects left alive after the tests:\n%s", leaks.c_str());
+        return result == 0 ? 1 : result;
+    }
+    return result;
 }
 
 } // namespace zt::test

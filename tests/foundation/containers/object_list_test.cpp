@@ -11,8 +11,8 @@ namespace {
 
 class Item : public RefCountedObject {
 public:
-    explicit Item(int32_t value = 0)
-        : value(value) {}
+    explicit Item(int32_t initial = 0)
+        : value(initial) {}
     int32_t value;
 };
 

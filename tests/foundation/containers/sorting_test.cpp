@@ -48,8 +48,8 @@ struct StackProbe {
 
 class Sequence : public SortableSequence {
 public:
-    explicit Sequence(std::vector<Entry> entries)
-        : entries(std::move(entries)) {}
+    explicit Sequence(std::vector<Entry> initial)
+        : entries(std::move(initial)) {}
     int32_t count() const override { return static_cast<int32_t>(entries.size()); }
     int32_t compare(int32_t i, int32_t j) const override {
         probe.touch();
@@ -64,8 +64,8 @@ public:
 };
 
 struct Indexed {
-    explicit Indexed(std::vector<Entry> entries)
-        : entries(std::move(entries)) {}
+    explicit Indexed(std::vector<Entry> initial)
+        : entries(std::move(initial)) {}
     std::vector<Entry> entries;
     std::vector<std::pair<int32_t, int32_t>> compares;
     StackProbe probe;
@@ -105,7 +105,7 @@ std::vector<std::vector<int32_t>> inputs() {
             descending[i] = n - i;
             organ[i] = std::min(i, n - i);
         }
-        for (const auto& keys : {ascending, descending, equal, organ, middlePivotKiller(n)}) all.push_back(keys);
+        for (const auto& shaped : {ascending, descending, equal, organ, middlePivotKiller(n)}) all.push_back(shaped);
     }
     return all;
 }

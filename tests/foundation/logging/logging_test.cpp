@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/core/errors.h"
+#include "foundation/core/leak_report.h"
 #include "foundation/core/ref.h"
 #include "foundation/files/file_system.h"
 #include "foundation/streams/stream.h"

@@ -123,6 +123,14 @@ TEST(SettingsParse, DeepNestingDoesNotRecurse) {
     EXPECT_EQ(document->childCount(), 1);
 }
 
+TEST(SettingsWrite, BlockNamesHoldingAColonReadBackAsTheyWere) {
+    // The value follows the last ':', so "a:b:" names the block "a:b" with an empty value.
+    auto document = parseDocument("define a:b:\nend\ndefine x : y\nend\n");
+    const std::string text = writtenPlain(*document);
+    EXPECT_EQ(text, "define a:b:\r\nend\r\ndefine x:y\r\nend\r\n");
+    EXPECT_EQ(writtenPlain(*parseDocument(text)), text);
+}
+
 TEST(SettingsWrite, KeysBlocksSectionsAndBlankLines) {
     auto document = parseDocument("  a = 1  \n; note\n\n[S]\ndefine x:y\nk=v\ndefine\nend\nend\n[ T ] lost\n");
     EXPECT_EQ(writtenPlain(*document),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fixed_texts.h"
+#include "foundation/streams/zlib_binding.h"
 #include "tests/foundation/streams/probe_stream.h"
 #include "tests/support/test_main.h"
 

@@ -39,6 +39,10 @@ TEST(StreamExactReads, AssembleEveryWidthAndOrderAndFailOnAShortStream) {
         {"readUInt32", {0xFE, 0xFF, 0xFF, 0xFF}, [](Stream& s) { return s.readUInt32(); }, 4294967294.0},
         {"readInt32BigEndian", {0x00, 0x00, 0x01, 0x00}, [](Stream& s) { return s.readInt32BigEndian(); }, 256},
         {"readInt32BigEndian", {0xFF, 0xFF, 0xFF, 0xFE}, [](Stream& s) { return s.readInt32BigEndian(); }, -2},
+        {"readUInt32BigEndian",
+         {0xFF, 0xFF, 0xFF, 0xFE},
+         [](Stream& s) { return s.readUInt32BigEndian(); },
+         4294967294.0},
         // 0x0102030405060708 little-endian: the low byte first.
         {"readInt64",
          {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01},
@@ -65,6 +69,22 @@ TEST(StreamExactReads, AssembleEveryWidthAndOrderAndFailOnAShortStream) {
     }
 }
 
+TEST(StreamExactReads, GatherBytesFromReadsThatComeShort) {
+    const Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    auto s = ProbeStream::create(data);
+    s->readLimit = 3;
+    uint8_t buffer[8] = {};
+    s->readExact(buffer, 8);
+    EXPECT_EQ(Bytes(buffer, buffer + 8), Bytes(data.begin(), data.begin() + 8));
+    EXPECT_EQ(s->reads, (std::vector<int32_t>{8, 5, 2}));
+    EXPECT_EQ(s->readFully(buffer, 8), 2); // only the end of the data stops it
+    EXPECT_EQ(buffer[1], 10);
+    s->seek(6);
+    EXPECT_THROW(s->readExact(buffer, 5), StreamReadError);
+    EXPECT_EQ(s->position(), 10);
+    EXPECT_EQ(s->readFully(buffer, 0), 0);
+}
+
 TEST(StreamExactWrites, AreLittleEndianAndFailWhenWrittenShort) {
     auto s = MemoryStream::create();
     s->writeByte(0xAB);
@@ -72,8 +92,9 @@ TEST(StreamExactWrites, AreLittleEndianAndFailWhenWrittenShort) {
     s->writeInt32(-2);
     s->writeUInt32(0x01020304);
     s->writeFloat(1.5f);
-    EXPECT_EQ(contentOf(*s),
-              (Bytes{0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F}));
+    s->writeUInt32BigEndian(0x01020304);
+    EXPECT_EQ(contentOf(*s), (Bytes{0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0,
+                                    0x3F, 0x01, 0x02, 0x03, 0x04}));
 
     auto narrow = ProbeStream::create();
     narrow->writeLimit = 3;

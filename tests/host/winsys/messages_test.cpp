@@ -50,6 +50,21 @@ TEST_F(MessageQueue, PostedThenInputThenQuit) {
     EXPECT_FALSE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
 }
 
+TEST_F(MessageQueue, APeekThatDoesNotRemoveLeavesTheQuitMessage) {
+    PostQuitMessage(3);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    // Still there: without it the get below would wait for ever.
+    ASSERT_TRUE(PeekMessageW(&m, 0, 0, 0, PM_NOREMOVE));
+    // A loop that peeks before it gets must still see the quit message end it.
+    EXPECT_FALSE(GetMessageW(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
+}
+
 TEST_F(MessageQueue, Filters) {
     PostMessageW(window, WM_USER, 0, 0);
     PostThreadMessageW(GetCurrentThreadId(), WM_USER + 5, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 // A window class whose procedure logs every message it gets, for the window-system tests.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
@@ -56,5 +58,14 @@ inline void resetProbe() {
     messageLog.clear();
     probeHook = nullptr;
 }
+
+// The window tests start and end with an empty log and no hook.
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { resetProbe(); }
+    void TearDown() override { resetProbe(); }
+};
+
+using Messages = std::vector<UINT>;
 
 } // namespace host::test

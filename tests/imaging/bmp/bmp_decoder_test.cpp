@@ -164,8 +164,12 @@ TEST(BmpDecoder, RejectsAndPutsThePositionBack) {
         {"RLE8 run past the buffer", with([](BmpFields& f) {
              f.compression = 1, f.pixels = {3, 1, 0, 1};
          })},
+        // Absolute runs of three into a row of two, then the end of the bitmap: only the bound
+        // check refuses them, since the data itself is complete.
         {"RLE8 absolute run past the buffer",
-         with([](BmpFields& f) { f.compression = 1, f.pixels = {0, 3, 1, 1, 1, 0}; })},
+         with([](BmpFields& f) { f.compression = 1, f.pixels = {0, 3, 1, 1, 1, 0, 0, 1}; })},
+        {"RLE4 absolute run past the buffer",
+         with([](BmpFields& f) { f.bits = 4, f.compression = 2, f.pixels = {0, 3, 0x11, 0x10, 0, 1}; })},
         {"RLE8 data ends", with([](BmpFields& f) { f.compression = 1, f.pixels = {2}; })},
         {"RLE4 run past the buffer", with([](BmpFields& f) {
              f.bits = 4, f.compression = 2, f.pixels = {3, 0x11, 0, 1};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/streams/wrapper_streams.h"
-#include "imaging/bmp/bmp_texts.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/loading/image_loader.h"
 #include "tests/imaging/bmp/bmp_test_files.h"
 #include "tests/imaging/picture_fixtures.h"
@@ -164,7 +164,7 @@ TEST(ContainerLoader, UnusablePayloadsGiveThePlaceholderOfTheDeclaredSize) {
         {"no BMP inside", test::rawDeflate({'n', 'o', 't', ' ', 'b', 'm', 'p'})},
         {"inflates past its bound", test::rawDeflate(padded)},
     };
-    const Color grey = bmpTexts::placeholderColor;
+    const Color grey = containerTexts::placeholderColor;
     for (const auto& [name, payload] : payloads) {
         SCOPED_TRACE(name);
         Ref<ImageSource> source = load(containerFile(required("3", "2"), payload));

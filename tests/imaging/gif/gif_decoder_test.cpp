@@ -331,11 +331,24 @@ TEST(GifDecoder, HostileStructure) {
     // A frame of 65535 x 65535 is refused before its indices are allocated.
     EXPECT_THROW(decoderLoad(GifBuilder().header(1, 1, fourColors).image(frame(65535, 65535, {}), &data).bytes()),
                  PictureSizeError);
-    EXPECT_ASSERTION(decoderLoad(GifBuilder().header(1, 1, fourColors).image(frame(0, 5, {}), &data).bytes()),
-                     "width or height 0");
+    // A frame of width 0 has no picture; its data is passed over, so the next frame is found.
+    Loaded empty = decoderLoad(
+        GifBuilder().header(1, 1, fourColors).image(frame(0, 5, {}), &data).image(frame(1, 1, {2})).trailer().bytes());
+    EXPECT_FALSE(empty.picture);
+    Ref<Bitmap> next;
+    EXPECT_TRUE(empty.decoder->decodeNextFrame(*empty.stream, next));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->row32(0)[0], fourColors[2]);
+    // A minimum code size of 12 or more has no code table: the frame stays transparent and the
+    // next frame is found after its data.
     const Bytes bigCodes = Bytes{12, 1, 0, 0};
-    EXPECT_ASSERTION(decoderLoad(GifBuilder().header(1, 1, fourColors).image(frame(1, 1, {}), &bigCodes).bytes()),
-                     "code size");
+    Loaded big = decoderLoad(
+        GifBuilder().header(1, 1, fourColors).image(frame(1, 1, {}), &bigCodes).image(frame(1, 1, {3})).bytes());
+    ASSERT_TRUE(big.picture);
+    EXPECT_EQ(big.picture->row32(0)[0], transparentColor);
+    EXPECT_TRUE(big.decoder->decodeNextFrame(*big.stream, next));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->row32(0)[0], fourColors[3]);
     // A graphic control extension cut short raises the stream error.
     EXPECT_THROW(decoderLoad(GifBuilder().header(1, 1, fourColors).raw({0x21, 0xF9, 4, 0}).bytes()), StreamReadError);
     EXPECT_THROW(decoderLoad(GifBuilder().header(1, 1, fourColors).raw({0x21, 0xFE, 5, 'a'}).bytes()), StreamReadError);

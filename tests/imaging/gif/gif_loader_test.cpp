@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 #include "tests/imaging/gif/gif_test_files.h"
 #include "tests/support/test_main.h"
 

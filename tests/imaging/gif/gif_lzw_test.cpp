@@ -6,7 +6,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
-#include "imaging/gif/gif_texts.h"
+#include "imaging/imaging_constants.h"
 #include "tests/imaging/gif/gif_test_files.h"
 #include "tests/support/test_main.h"
 

@@ -68,7 +68,7 @@ TEST(JpegImage, HeaderReadsFromThePositionUpToTheLimit) {
 
     // Two bytes hold no header.
     stream->seek(3);
-    EXPECT_THROW(image->readHeader(*stream, 2), AssertionFailure);
+    EXPECT_THROW(image->readHeader(*stream, 2), JpegError);
     EXPECT_EQ(image->data()->buffer.bytes.size(), 2u);
 
     // Nothing left to read: no header, no error.
@@ -78,12 +78,12 @@ TEST(JpegImage, HeaderReadsFromThePositionUpToTheLimit) {
     EXPECT_EQ(image->size().height, 0);
 }
 
-TEST(JpegImage, LibjpegErrorsRaiseAssertionFailuresWithTheirCode) {
+TEST(JpegImage, LibjpegErrorsRaiseJpegErrorsWithTheirCode) {
     Bytes notJpeg(40, 'x');
     try {
         readImage(notJpeg);
         FAIL() << "no error raised";
-    } catch (const AssertionFailure& failure) {
+    } catch (const JpegError& failure) {
         // libjpeg's "Not a JPEG file" code, in the placeholder.
         EXPECT_EQ(failure.message(), jpegErrorMessage("JPEG data cannot be decoded (libjpeg message ##)", JERR_NO_SOI));
         EXPECT_NE(failure.message().find(std::to_string(JERR_NO_SOI)), std::string::npos);
@@ -179,7 +179,7 @@ TEST(JpegImage, DecodeFailuresGiveNoPicture) {
         auto stream = test::memoryStream(*file);
         try {
             image->readHeader(*stream, 0x7FFFFFFF);
-        } catch (const AssertionFailure&) {
+        } catch (const JpegError&) {
         }
         EXPECT_FALSE(image->decode(1));
         EXPECT_EQ(image->settings().scale, 0);

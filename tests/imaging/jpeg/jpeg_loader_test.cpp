@@ -142,11 +142,19 @@ TEST(JpegLoader, AcceptsATruncatedFileWithAnIntactHeader) {
     EXPECT_EQ(picture->height(), 64);
 }
 
-TEST(JpegLoader, AFullSizeLibjpegCannotDecodeIsReportedByTheLevelCache) {
+TEST(JpegLoader, DataLibjpegCannotDecodeShowsABlankPictureOfItsSize) {
     // The header reads, but libjpeg has no conversion from CMYK to BGR.
-    Ref<ImageSource> source = loadBytes(jpegFile(makeJpegPicture(16, 16, 4)));
+    Ref<ImageSource> source = loadBytes(jpegFile(makeJpegPicture(16, 8, 4)));
     ASSERT_TRUE(source);
-    EXPECT_THROW(source->level(0, nullptr, nullptr), AssertionFailure);
+    Image* picture = source->level(0, nullptr, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 16);
+    EXPECT_EQ(picture->height(), 8);
+    EXPECT_EQ(pixelsOf(picture), Bytes(16 * 8 * 3, 0));
+    // The smaller levels are filtered down from it.
+    Image* half = source->level(1, nullptr, nullptr);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->width(), 8);
 }
 
 TEST(JpegLoader, ReadsTheProfileFromTheStartPosition) {

@@ -79,7 +79,7 @@ TEST_F(LoaderRegistry, NameWithoutExtensionTriesEveryLoaderAndUnknownOnesNone) {
 }
 
 TEST_F(LoaderRegistry, SignatureTurnsTheSniffedExtensionIntoItsReplacement) {
-    AnsiString data(reinterpret_cast<const char*>(imaging::sniffedSignature), 8);
+    AnsiString data(reinterpret_cast<const char*>(pngTexts::signature), 8);
     Ref<StringStream> stream = streamOf(data + "PPPP");
     EXPECT_FALSE(findImageLoader(stream.get(), imaging::sniffedExtension, false, {}));
     ASSERT_FALSE(testCalls().empty());

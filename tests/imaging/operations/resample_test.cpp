@@ -1,6 +1,11 @@
 #include "imaging/operations/resample.h"
 
 #include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <cstring>
 
@@ -123,6 +128,106 @@ TEST(ResampleImage, WidestSourceReachesItsLastPixel) {
     EXPECT_EQ(dst->row(0)[2], 200);
     EXPECT_EQ(dst->row(1)[2], 150);
     EXPECT_EQ(dst->row(2)[2], 100);
+}
+
+// The rule written out per channel: a vertical blend of the two source rows around the target
+// row's position (truncating toward zero), then a horizontal one (rounding down), each weight in
+// 1/256 steps.
+int32_t verticalBlend(int32_t r, int32_t q, int32_t w) {
+    return r + w * (q - r) / 256;
+}
+int32_t horizontalBlend(int32_t r, int32_t q, int32_t w) {
+    return r + ((w * (q - r)) >> 8);
+}
+
+int32_t scalarSample(const Bytes& source, int32_t sw, int32_t sh, int32_t n, int ch, const ResampleTap& horizontal,
+                     int32_t y, int32_t dh) {
+    const double pos = dh > 1 ? y * (double(sh - 1) / (dh - 1)) : 0;
+    const int32_t j = int32_t(pos);
+    const int32_t w = int32_t(std::rint((pos - j) * 256));
+    auto row = [&](int32_t x) {
+        const auto at = [&](int32_t yy) { return int32_t(source[(std::size_t(yy) * sw + x) * n + ch]); };
+        return verticalBlend(at(j), at(std::min(j + 1, sh - 1)), w);
+    };
+    if (sw == 1) return row(0);
+    return horizontalBlend(row(horizontal.tapIndex), row(horizontal.tapIndex + 1), horizontal.tapWeight);
+}
+
+struct ScaleCase {
+    int32_t sw, sh, dw, dh;
+};
+const ScaleCase scaleCases[] = {{9, 7, 23, 16}, {40, 30, 13, 11}, {17, 5, 17, 12}, {31, 19, 8, 31}, {6, 6, 6, 6}};
+
+Bytes variedPixels(std::size_t count) {
+    Bytes pixels(count);
+    uint32_t noise = 7;
+    for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        pixels[i] = static_cast<uint8_t>(noise >> 24);
+    }
+    return pixels;
+}
+
+// Whole pictures of every depth against the scalar rule. The vertical blend works on packed words,
+// where a lane's truncation may borrow one from the lane above, so the two agree within 1.
+TEST(ResampleImage, AgreesWithTheScalarRuleWithinOne) {
+    for (PixelFormat* format : {grey8Format, bgr24Format, bgra32Format})
+        for (const ScaleCase& c : scaleCases) {
+            SCOPED_TRACE(format->name() + " " + std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                         std::to_string(c.dw) + "x" + std::to_string(c.dh));
+            const int32_t n = format->bytesPerPixel();
+            const Bytes source = variedPixels(std::size_t(c.sw) * c.sh * n);
+            Ref<WrappedImage> src = test::rowImageOf(format, c.sw, c.sh, source);
+            Ref<WrappedImage> dst = createWrappedBitmap(c.dw, c.dh, format);
+            ASSERT_TRUE(resampleImage(dst.get(), src.get()));
+            const Bytes ours = test::pictureBytes(dst.get());
+            std::vector<ResampleTap> taps;
+            buildTaps(taps, c.dw, c.sw);
+            for (int32_t y = 0; y < c.dh; ++y)
+                for (int32_t x = 0; x < c.dw; ++x)
+                    for (int ch = 0; ch < n; ++ch)
+                        ASSERT_NEAR(ours[(std::size_t(y) * c.dw + x) * n + ch],
+                                    scalarSample(source, c.sw, c.sh, n, ch, taps[x], y, c.dh), 1)
+                            << "pixel (" << x << ", " << y << "), channel " << ch;
+        }
+}
+
+// pixman's bilinear filter samples at pixel centres; shifted by half a pixel of the scale it
+// samples where ours does. Its weights have 7 bits, ours 8, and both truncate, so the two agree
+// within 4.
+TEST(ResampleImage, AgreesWithPixmanBilinearScalingWithinFour) {
+    for (const ScaleCase& c : scaleCases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                     std::to_string(c.dh));
+        Bytes source = variedPixels(std::size_t(c.sw) * c.sh * 4);
+        // Opaque pixels: pixman interpolates premultiplied colour, which is then the same as ours.
+        for (std::size_t i = 3; i < source.size(); i += 4) source[i] = 255;
+        Ref<WrappedImage> src = test::rowImageOf(bgra32Format, c.sw, c.sh, source);
+        Ref<WrappedImage> dst = createWrappedBitmap(c.dw, c.dh, bgra32Format);
+        ASSERT_TRUE(resampleImage(dst.get(), src.get()));
+        const Bytes ours = test::pictureBytes(dst.get());
+
+        Bytes theirs(std::size_t(c.dw) * c.dh * 4);
+        pixman_image_t* in =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, c.sw, c.sh, reinterpret_cast<uint32_t*>(source.data()), c.sw * 4);
+        pixman_image_t* out =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, c.dw, c.dh, reinterpret_cast<uint32_t*>(theirs.data()), c.dw * 4);
+        const double sx = c.dw > 1 ? double(c.sw - 1) / (c.dw - 1) : 0;
+        const double sy = c.dh > 1 ? double(c.sh - 1) / (c.dh - 1) : 0;
+        pixman_transform_t transform;
+        pixman_transform_init_identity(&transform);
+        transform.matrix[0][0] = pixman_double_to_fixed(sx);
+        transform.matrix[0][2] = pixman_double_to_fixed(0.5 - 0.5 * sx);
+        transform.matrix[1][1] = pixman_double_to_fixed(sy);
+        transform.matrix[1][2] = pixman_double_to_fixed(0.5 - 0.5 * sy);
+        pixman_image_set_transform(in, &transform);
+        pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, 0, 0, 0, 0, 0, 0, c.dw, c.dh);
+        pixman_image_unref(in);
+        pixman_image_unref(out);
+        for (std::size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], theirs[i], 4) << "byte " << i;
+    }
 }
 
 TEST(PackedRowLerp, WordsBlendTwoLanesPerProductTailBytesOneByOne) {

@@ -196,6 +196,13 @@ TEST(DibSectionInfo, AllocatedFromAHeaderBlock) {
     s->allocateWithInfo(palette);
     EXPECT_EQ(s->info().bmiHeader.biCompression, BI_RGB);
     EXPECT_EQ(s->info().bmiColors[5].rgbRed, 3);
+    // A header from outside with a bit count no section has is refused; the section stays.
+    for (WORD bits : {0, 2, 12}) {
+        BITMAPINFO256 odd = palette;
+        odd.bmiHeader.biBitCount = bits;
+        EXPECT_EQ(s->allocateWithInfo(odd), nullptr) << bits;
+        EXPECT_EQ(s->bitCount(), 8);
+    }
 }
 
 TEST(ProbeScreen565, GreenWidthOfTheScreen) {

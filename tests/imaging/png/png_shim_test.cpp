@@ -26,7 +26,6 @@ TEST(PngShim, DibSectionRowsAreBottomUpWholeWords) {
     EXPECT_EQ(bitmap->rows[2], bits);
     for (int i = 0; i < 24; ++i) ASSERT_EQ(bits[i], 0);
     EXPECT_FALSE(bitmap->view);
-    EXPECT_EQ(gdiLikeStride(5, 24), 16);
     deleteCompatibleContext(context);
     deleteGdiLikeObject(bitmap);
 }

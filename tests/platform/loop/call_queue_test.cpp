@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,8 +22,8 @@ std::atomic<int> boxesFreed{0};
 
 class Box : public RefCountedObject {
 public:
-    explicit Box(int value)
-        : value(value) {}
+    explicit Box(int initial)
+        : value(initial) {}
     int value;
     uint32_t ranOnThread = 0;
 
@@ -186,6 +187,30 @@ TEST_F(CallQueueTest, RunAllTakesSentCallsFirst) {
     queue->runAll();
     sender.join();
     EXPECT_EQ(seen.values, (std::vector<int>{3, 1, 2}));
+    sent->free();
+}
+
+TEST_F(CallQueueTest, ASendIntoAnEmptyQueueSurvivesAPostBeforeTheRun) {
+    queue->addHandler(5, {recordBox, &seen});
+    auto* sent = new Box(1);
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        queue->send(5, sent);
+        returned = true;
+    });
+    // The sent call is the queue's only entry when the post comes after it.
+    ASSERT_TRUE(queue->waitForWakeUps(1, std::chrono::seconds(10)));
+    queue->post(5, new Box(2));
+    queue->runAll();
+    EXPECT_EQ(seen.values, (std::vector<int>{1, 2}));
+    if (seen.values.empty() || seen.values.front() != 1) {
+        // The sent call was lost and its sender waits for ever: leave both to the end of the run.
+        sender.detach();
+        queue.detach();
+        return;
+    }
+    sender.join();
+    EXPECT_TRUE(returned);
     sent->free();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/assert.h"
@@ -34,9 +35,9 @@ struct Probe {
     std::function<void(TimerEntry*)> action;
     int32_t missed = -1;
 
-    Probe(const char* name, std::vector<std::string>* log, int32_t interval)
-        : name(name)
-        , log(log) {
+    Probe(const char* label, std::vector<std::string>* record, int32_t interval)
+        : name(label)
+        , log(record) {
         timer.callback = {called, this};
         timer.interval = interval;
     }
@@ -167,8 +168,10 @@ TEST_F(Timers, TimersLeftEnabledAtTheEndAreABrokenContract) {
     t.callback = {[](void*, TimerEntry*) {}, nullptr};
     t.interval = 10;
     t.setEnabled(true);
-    t.entry = nullptr; // the owner forgot to disable it
+    TimerEntry* stranded = std::exchange(t.entry, nullptr); // the owner forgot to disable it
     EXPECT_ASSERTION(finishTimers(), "still enabled");
+    // The scheduler does not own its entries: the test gives back the one it stranded.
+    stranded->free();
 }
 
 class ThreadTicks : public ::testing::Test {

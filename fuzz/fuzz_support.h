@@ -1,11 +1,17 @@
 #pragma once
-// The fuzz input as the program's stream.
+// What every fuzz target shares: the foundation's modules started once and the input as a stream.
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
 
 namespace zt::fuzz {
+
+inline void startFoundationModules() {
+    ModuleRegistry::global().add(foundationModules());
+    ModuleRegistry::global().startAll();
+}
 
 // The input in a memory stream positioned at its start.
 inline Ref<MemoryStream> streamOf(const uint8_t* data, size_t size) {
