@@ -6,21 +6,15 @@
 
 #include "host/gdi/objects.h"
 #include "host/kernel/errors.h"
+#include "host/winsys/names.h"
+#include "host/winsys/rectangles.h"
 
 namespace host {
 
 namespace {
 
-ScreenDevice screen;
-
-// The screen: it has no pixels of its own until a window backend presents them.
-class ScreenContext : public DeviceContext {
-public:
-    PixelSurface* surface() override { return nullptr; }
-};
-
 HDC screenContext() {
-    static HDC dc = addGdiObject(std::make_unique<ScreenContext>());
+    static HDC dc = addGdiObject(std::make_unique<DisplayContext>());
     return dc;
 }
 
@@ -60,20 +54,30 @@ bool sameLayout(const PixelSurface& a, const PixelSurface& b) {
            a.blueMask == b.blueMask && (a.bitCount > 8 || a.palette.size() == b.palette.size());
 }
 
-// Cuts a copy of w x h at (x, y) from (sx, sy) to both surfaces; false when nothing is left.
-bool clipTransfer(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& sx, int32_t& sy, const PixelSurface& dest,
+// Cuts a copy of w x h at (x, y) from (sx, sy) to the destination's clip box and the source;
+// false when nothing is left.
+bool clipTransfer(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& sx, int32_t& sy, const RECT& box,
                   const PixelSurface& source) {
-    auto cut = [](int32_t& a, int32_t& sa, int32_t& n, int32_t limit, int32_t sourceLimit) {
-        int64_t shift = std::max<int64_t>({0, -static_cast<int64_t>(a), -static_cast<int64_t>(sa)});
+    auto cut = [](int32_t& a, int32_t& sa, int32_t& n, int32_t low, int32_t high, int32_t sourceLimit) {
+        int64_t shift = std::max<int64_t>({0, static_cast<int64_t>(low) - a, -static_cast<int64_t>(sa)});
         int64_t start = a + shift, sourceStart = sa + shift;
-        int64_t count = std::min<int64_t>({n - shift, limit - start, sourceLimit - sourceStart});
+        int64_t count = std::min<int64_t>({n - shift, high - start, sourceLimit - sourceStart});
         if (count <= 0) return false;
         a = static_cast<int32_t>(start);
         sa = static_cast<int32_t>(sourceStart);
         n = static_cast<int32_t>(count);
         return true;
     };
-    return w > 0 && h > 0 && cut(x, sx, w, dest.width, source.width) && cut(y, sy, h, dest.height, source.height);
+    return w > 0 && h > 0 && cut(x, sx, w, box.left, box.right, source.width) &&
+           cut(y, sy, h, box.top, box.bottom, source.height);
+}
+
+bool inside(const RECT& box, int64_t x, int64_t y) {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
+int32_t regionKind(const RECT& box) {
+    return IsRectEmpty(&box) ? NULLREGION : SIMPLEREGION;
 }
 
 void transfer(PixelSurface& dest, int32_t x, int32_t y, int32_t w, int32_t h, const PixelSurface& source, int32_t sx,
@@ -103,7 +107,7 @@ PixelSurface compatibleSurface(int32_t width, int32_t height, int32_t bits) {
     s.bitCount = bits;
     s.stride = dibStride(width, bits);
     if (bits == 16) {
-        bool six = screen.greenBits16 == 6;
+        bool six = primaryDisplay().greenBits16 == 6;
         s.redMask = six ? 0xF800 : 0x7C00;
         s.greenMask = six ? 0x07E0 : 0x03E0;
         s.blueMask = 0x001F;
@@ -123,14 +127,6 @@ PixelSurface compatibleSurface(int32_t width, int32_t height, int32_t bits) {
 
 } // namespace
 
-void setScreenDevice(const ScreenDevice& device) {
-    screen = device;
-}
-
-const ScreenDevice& screenDevice() {
-    return screen;
-}
-
 HDC GetDC(HWND window) {
     if (window != 0) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -140,7 +136,9 @@ HDC GetDC(HWND window) {
 }
 
 int32_t ReleaseDC(HWND, HDC dc) {
-    return dc == screenContext() ? 1 : 0;
+    if (dc != screenContext()) return 0;
+    contextOf(dc)->clipRect.reset();
+    return 1;
 }
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -155,6 +153,10 @@ HDC CreateCompatibleDC(HDC dc) {
 }
 
 BOOL DeleteDC(HDC dc) {
+    if (dc != screenContext() && gdiObjectAs<DisplayContext>(dc)) {
+        removeGdiObject(dc);
+        return TRUE;
+    }
     auto* context = gdiObjectAs<MemoryContext>(dc);
     if (!context) return FALSE;
     if (auto* bitmap = gdiObjectAs<BitmapObject>(context->selected); bitmap && context->selected != stockBitmap())
@@ -216,7 +218,7 @@ BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC s
     PixelSurface* out = to->surface();
     PixelSurface* in = from->surface();
     if (!out || !in) return FALSE;
-    if (clipTransfer(x, y, width, height, sourceX, sourceY, *out, *in))
+    if (clipTransfer(x, y, width, height, sourceX, sourceY, to->clipBox(), *in))
         transfer(*out, x, y, width, height, *in, sourceX, sourceY);
     return TRUE;
 }
@@ -232,16 +234,17 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
     PixelSurface* out = context->surface();
     if (!out) return 0;
     source.bits = const_cast<uint8_t*>(static_cast<const uint8_t*>(bits));
+    const RECT box = context->clipBox();
     // The source rectangle's top row, counted from the top.
     int64_t top = source.bottomUp ? static_cast<int64_t>(source.height) - ySrc - srcHeight : ySrc;
     for (int32_t j = 0; j < destHeight; ++j) {
         int64_t dy = static_cast<int64_t>(yDest) + j;
         int64_t sy = top + static_cast<int64_t>(j) * srcHeight / destHeight;
-        if (dy < 0 || dy >= out->height || sy < 0 || sy >= source.height) continue;
+        if (dy < box.top || dy >= box.bottom || sy < 0 || sy >= source.height) continue;
         for (int32_t i = 0; i < destWidth; ++i) {
             int64_t dx = static_cast<int64_t>(xDest) + i;
             int64_t sx = xSrc + static_cast<int64_t>(i) * srcWidth / destWidth;
-            if (dx < 0 || dx >= out->width || sx < 0 || sx >= source.width) continue;
+            if (dx < box.left || dx >= box.right || sx < 0 || sx >= source.width) continue;
             out->setPixel(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
                           source.pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
         }
@@ -252,7 +255,7 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
     DeviceContext* context = contextOf(dc);
     PixelSurface* out = context ? context->surface() : nullptr;
-    if (!out || x < 0 || y < 0 || x >= out->width || y >= out->height) return CLR_INVALID;
+    if (!out || !inside(context->clipBox(), x, y)) return CLR_INVALID;
     out->setPixel(x, y, color);
     return out->pixel(x, y);
 }
@@ -260,28 +263,63 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
     DeviceContext* context = contextOf(dc);
     PixelSurface* in = context ? context->surface() : nullptr;
-    if (!in || x < 0 || y < 0 || x >= in->width || y >= in->height) return CLR_INVALID;
+    if (!in || !inside(context->clipBox(), x, y)) return CLR_INVALID;
     return in->pixel(x, y);
 }
 
 int32_t GetDeviceCaps(HDC dc, int32_t index) {
     DeviceContext* context = contextOf(dc);
     if (!context) return 0;
+    const DisplayInfo display = primaryDisplay();
     switch (index) {
     case HORZRES:
-        return screen.width;
+        return display.bounds.right - display.bounds.left;
     case VERTRES:
-        return screen.height;
+        return display.bounds.bottom - display.bounds.top;
     case BITSPIXEL:
         return context->bitsPerPixel();
     case PLANES:
         return 1;
     case LOGPIXELSX:
     case LOGPIXELSY:
-        return screen.dpi;
+        return display.dpi;
+    case VREFRESH:
+        return display.refreshRate;
     default:
         return 0;
     }
+}
+
+HDC CreateDCW(const char16_t* driver, const char16_t* device, const char16_t*, const DEVMODEW*) {
+    if (!driver || device || foldedName(driver) != u"display") {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return addGdiObject(std::make_unique<DisplayContext>());
+}
+
+int32_t GetClipBox(HDC dc, RECT* rect) {
+    auto* context = gdiObjectAs<DeviceContext>(dc);
+    if (!context || !rect) return ERROR;
+    *rect = context->clipBox();
+    return regionKind(*rect);
+}
+
+int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    auto* context = gdiObjectAs<DeviceContext>(dc);
+    if (!context) return ERROR;
+    RECT clip = context->clipRect.value_or(context->visibleArea());
+    const RECT cut{left, top, right, bottom};
+    IntersectRect(&clip, &clip, &cut);
+    context->clipRect = clip;
+    return regionKind(context->clipBox());
+}
+
+BOOL GetDCOrgEx(HDC dc, POINT* point) {
+    auto* context = gdiObjectAs<DeviceContext>(dc);
+    if (!context || !point) return FALSE;
+    *point = context->origin();
+    return TRUE;
 }
 
 } // namespace host

@@ -9,7 +9,6 @@
 
 namespace host {
 
-using HDC = uintptr_t;
 using HGDIOBJ = uintptr_t;
 using HBITMAP = uintptr_t;
 using COLORREF = uint32_t;
@@ -31,6 +30,15 @@ constexpr int32_t BITSPIXEL = 12;
 constexpr int32_t PLANES = 14;
 constexpr int32_t LOGPIXELSX = 88;
 constexpr int32_t LOGPIXELSY = 90;
+constexpr int32_t VREFRESH = 116;
+
+// Region kinds.
+constexpr int32_t ERROR = 0;
+constexpr int32_t NULLREGION = 1;
+constexpr int32_t SIMPLEREGION = 2;
+constexpr int32_t COMPLEXREGION = 3;
+
+struct DEVMODEW;
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
@@ -72,7 +80,8 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
     return r | g << 8 | static_cast<COLORREF>(b) << 16;
 }
 
-// The screen's device context (window 0); window contexts come with the window backend.
+// The screen's device context (window 0); window contexts come with the window backend. Its
+// capabilities are the driver's primary monitor's. Releasing it drops its clip rectangle.
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 // A memory context compatible with dc (0: the screen), holding a 1 x 1 monochrome bitmap until
@@ -90,6 +99,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Fails for a bitmap still selected into a context.
 BOOL DeleteObject(HGDIOBJ object);
 
+// Drawing reaches only the destination's clip box (GetClipBox).
 // Copies a rectangle between contexts (only SRCCOPY), converting depths; clipped to both.
 BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX, int32_t sourceY,
             DWORD rop);
@@ -102,16 +112,16 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
 int32_t GetDeviceCaps(HDC dc, int32_t index);
 
-// What the screen device reports; tests and the window backend set it.
-struct ScreenDevice {
-    int32_t width = 1920;
-    int32_t height = 1080;
-    int32_t bitsPerPixel = 32;
-    // For a 16-bit screen: 6 for 5-6-5 pixels, 5 for 5-5-5.
-    int32_t greenBits16 = 6;
-    int32_t dpi = 96;
-};
-void setScreenDevice(const ScreenDevice& device);
-const ScreenDevice& screenDevice();
+// A context for the display driver ("DISPLAY", any case) and no device: the screen, as GetDC(0)
+// gives it, freed with DeleteDC. 0 with ERROR_INVALID_PARAMETER for any other device.
+HDC CreateDCW(const char16_t* driver, const char16_t* device, const char16_t* output, const DEVMODEW* init);
+
+// The part of the context drawing reaches, in its coordinates, and its kind: NULLREGION with
+// (0, 0, 0, 0) when nothing is left; ERROR for a handle of no context.
+int32_t GetClipBox(HDC dc, RECT* rect);
+// Narrows drawing to the rectangle as well; answers the kind of what is left.
+int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Where the context's (0, 0) lies on the screen; memory contexts and the screen have (0, 0).
+BOOL GetDCOrgEx(HDC dc, POINT* point);
 
 } // namespace host

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "host/winsys/rectangles.h"
+
 namespace host {
 
 namespace {
@@ -142,9 +144,27 @@ bool surfaceFromInfo(const BITMAPINFO* info, PixelSurface& surface) {
     return true;
 }
 
+RECT DeviceContext::clipBox() {
+    RECT box = visibleArea();
+    if (clipRect) IntersectRect(&box, &box, &*clipRect);
+    if (IsRectEmpty(&box)) box = {0, 0, 0, 0};
+    return box;
+}
+
 PixelSurface* MemoryContext::surface() {
     auto* bitmap = gdiObjectAs<BitmapObject>(selected);
     return bitmap ? &bitmap->surface : nullptr;
+}
+
+RECT MemoryContext::visibleArea() {
+    PixelSurface* s = surface();
+    return s ? RECT{0, 0, s->width, s->height} : RECT{0, 0, 0, 0};
+}
+
+RECT DisplayContext::visibleArea() {
+    RECT all{0, 0, 0, 0};
+    for (const DisplayInfo& d : driver().displays()) UnionRect(&all, &all, &d.bounds);
+    return all;
 }
 
 uintptr_t addGdiObject(std::unique_ptr<GdiObject> object) {

@@ -5,9 +5,11 @@
 // (fonts, brushes) and context kinds (window contexts) by deriving from these classes.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/gdi/gdi.h"
+#include "host/winsys/driver.h"
 
 namespace host {
 
@@ -53,13 +55,32 @@ public:
     // The pixels drawing goes to; null when there are none (the screen without a window backend).
     virtual PixelSurface* surface() = 0;
     // The bitmap kind this context makes compatible bitmaps of.
-    virtual int32_t bitsPerPixel() const { return screenDevice().bitsPerPixel; }
+    virtual int32_t bitsPerPixel() const { return primaryDisplay().bitsPerPixel; }
+    // What the device shows, in its own coordinates, before any clipping.
+    virtual RECT visibleArea() = 0;
+    // Where the device's (0, 0) lies on the screen.
+    virtual POINT origin() const { return {0, 0}; }
+    // The visible area cut to the clip rectangle; (0, 0, 0, 0) when nothing is left.
+    RECT clipBox();
+
+    // The rectangle IntersectClipRect narrowed drawing to; none: the whole visible area.
+    std::optional<RECT> clipRect;
 };
 
 class MemoryContext : public DeviceContext {
 public:
     PixelSurface* surface() override;
+    // The selected bitmap.
+    RECT visibleArea() override;
     HBITMAP selected = 0;
+};
+
+// The screen, as GetDC(0) shares it and CreateDCW makes it for the display driver: the whole
+// virtual screen, without pixels of its own until a window backend presents them.
+class DisplayContext : public DeviceContext {
+public:
+    PixelSurface* surface() override { return nullptr; }
+    RECT visibleArea() override;
 };
 
 // Puts an object in the table and answers its handle (never 0, never reused).

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/kernel/errors.h"
+#include "host/kernel/locale.h"
 
 namespace host {
 
@@ -85,6 +86,26 @@ int32_t deliver(const std::string& converted, std::size_t unitSize, void* target
     return static_cast<int32_t>(units);
 }
 
+struct LeadByteRanges {
+    uint32_t codePage;
+    uint8_t ranges[4];
+};
+
+// The double-byte code pages of the locale table and their lead bytes.
+constexpr LeadByteRanges doubleByteCodePages[] = {
+    {932, {0x81, 0x9F, 0xE0, 0xFC}},
+    {936, {0x81, 0xFE, 0, 0}},
+    {949, {0x81, 0xFE, 0, 0}},
+    {950, {0x81, 0xFE, 0, 0}},
+};
+
+bool canConvert(uint32_t codePage) {
+    iconv_t cd = iconv_open(charsetOf(codePage).c_str(), wideCharset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
 uint32_t mapCodePoints(char16_t* text, uint32_t length, UChar32 (*map)(UChar32)) {
     uint32_t i = 0;
     while (i < length) {
@@ -143,6 +164,24 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t* wide, i
     }
     if (usedDefaultChar) *usedDefaultChar = 0;
     return deliver(converted, 1, bytes, byteLength);
+}
+
+bool GetCPInfo(uint32_t codePage, CPINFO* info) {
+    if (codePage == CP_ACP) codePage = GetACP();
+    if (codePage == CP_OEMCP) codePage = GetOEMCP();
+    if (!info || codePage == CP_ACP || codePage == CP_OEMCP || !canConvert(codePage)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    *info = {};
+    info->MaxCharSize = codePage == CP_UTF8 ? 4 : 1;
+    info->DefaultChar[0] = '?';
+    for (const LeadByteRanges& d : doubleByteCodePages) {
+        if (d.codePage != codePage) continue;
+        info->MaxCharSize = 2;
+        std::memcpy(info->LeadByte, d.ranges, sizeof d.ranges);
+    }
+    return true;
 }
 
 uint32_t CharUpperBuffW(char16_t* text, uint32_t length) {

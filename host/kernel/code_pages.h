@@ -1,7 +1,8 @@
 #pragma once
 // Code-page conversion and case mapping in the shape of the system calls the text functions
-// use: MultiByteToWideChar/WideCharToMultiByte over iconv, CharUpperBuffW/CharLowerBuffW over
-// ICU's simple case mappings, and the simple case folding data the folding pages are built from.
+// use: MultiByteToWideChar/WideCharToMultiByte over iconv, the code pages' lead bytes (GetCPInfo),
+// CharUpperBuffW/CharLowerBuffW over ICU's simple case mappings, and the simple case folding
+// data the folding pages are built from.
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +24,17 @@ int32_t MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* bytes
 // become '?' (U+FFFD in UTF-8); defaultChar must be null and usedDefaultChar may be.
 int32_t WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* wide, int32_t count, char* bytes,
                             int32_t byteLength, const char* defaultChar, int32_t* usedDefaultChar);
+
+struct CPINFO {
+    uint32_t MaxCharSize;
+    uint8_t DefaultChar[2];
+    // Up to six ranges of lead bytes as (first, last) pairs, ended by a pair of zeros.
+    uint8_t LeadByte[12];
+};
+
+// CP_ACP and CP_OEMCP stand for the system's code pages (host/kernel/locale.h). False with
+// ERROR_INVALID_PARAMETER for a code page that cannot be converted.
+bool GetCPInfo(uint32_t codePage, CPINFO* info);
 
 // Map the text in place to upper or lower case, code point by code point (a surrogate pair as
 // one), keeping the length; return the number of units processed.

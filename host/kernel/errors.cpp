@@ -60,6 +60,7 @@ constexpr CodeText codeTexts[] = {
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
     {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
+    {ERROR_INVALID_FLAGS, "Invalid flags."},
     {WAIT_TIMEOUT, "The wait operation timed out."},
 };
 

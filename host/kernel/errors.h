@@ -33,6 +33,7 @@ constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t WAIT_TIMEOUT = 258;
 constexpr uint32_t ERROR_DIRECTORY = 267;
 constexpr uint32_t ERROR_NOT_OWNER = 288;
+constexpr uint32_t ERROR_INVALID_FLAGS = 1004;
 constexpr uint32_t ERROR_TIMEOUT = 1460;
 
 uint32_t GetLastError();

@@ -55,6 +55,13 @@ DWORD driverThread() {
     return s.thread;
 }
 
+DisplayInfo primaryDisplay() {
+    const std::vector<DisplayInfo> all = driver().displays();
+    for (const DisplayInfo& d : all)
+        if (d.primary) return d;
+    return all.empty() ? DisplayInfo{} : all.front();
+}
+
 std::vector<std::string> NullDriver::calls() const {
     std::lock_guard guard(lock_);
     return calls_;
@@ -106,8 +113,45 @@ int32_t NullDriver::messageBox(HWND owner, const std::u16string&, const std::u16
     return messageBoxAnswer_;
 }
 
-RECT NullDriver::workArea() {
-    return {0, 0, 1920, 1080};
+void NullDriver::setDisplays(std::vector<DisplayInfo> displays) {
+    std::lock_guard guard(lock_);
+    displays_ = std::move(displays);
+}
+
+void NullDriver::setFrameMetrics(const FrameMetrics& frame) {
+    std::lock_guard guard(lock_);
+    frame_ = frame;
+}
+
+void NullDriver::setCursorPos(POINT point) {
+    std::lock_guard guard(lock_);
+    cursor_ = point;
+}
+
+void NullDriver::setKeepDisplayOnRefused(bool refused) {
+    std::lock_guard guard(lock_);
+    keepDisplayOnRefused_ = refused;
+}
+
+std::vector<DisplayInfo> NullDriver::displays() {
+    std::lock_guard guard(lock_);
+    return displays_;
+}
+
+FrameMetrics NullDriver::frameMetrics() {
+    std::lock_guard guard(lock_);
+    return frame_;
+}
+
+POINT NullDriver::cursorPos() {
+    std::lock_guard guard(lock_);
+    return cursor_;
+}
+
+bool NullDriver::keepDisplayOn(bool on) {
+    record(std::string("keepDisplayOn ") + (on ? "1" : "0"));
+    std::lock_guard guard(lock_);
+    return !keepDisplayOnRefused_;
 }
 
 void NullDriver::pumpEvents() {

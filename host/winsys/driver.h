@@ -13,6 +13,26 @@
 
 namespace host {
 
+// One monitor as the driver reports it. The defaults are the null driver's monitor.
+struct DisplayInfo {
+    RECT bounds{0, 0, 1920, 1080}; // on the virtual screen, whose origin is the primary's top-left
+    RECT workArea{0, 0, 1920, 1040};
+    bool primary = true;
+    std::string deviceName = "\\\\.\\DISPLAY1";
+    int32_t dpi = 96;
+    int32_t refreshRate = 60; // hertz; 0 when unknown
+    int32_t bitsPerPixel = 32;
+    // For 16 bits per pixel: 6 for 5-6-5 pixels, 5 for 5-5-5.
+    int32_t greenBits16 = 6;
+};
+
+// The window manager's frame around top-level windows.
+struct FrameMetrics {
+    int32_t cxFrame = 8;
+    int32_t cyFrame = 8;
+    int32_t cyCaption = 23;
+};
+
 class Driver {
 public:
     virtual ~Driver() = default;
@@ -22,8 +42,14 @@ public:
     virtual void windowChanged(HWND window, const RECT& screenRect, bool visible) = 0;
     virtual void windowTextChanged(HWND window, const std::u16string& text) = 0;
     virtual int32_t messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) = 0;
-    // The area a maximised window fills.
-    virtual RECT workArea() = 0;
+    // The monitors, in the order the system lists them.
+    virtual std::vector<DisplayInfo> displays() = 0;
+    virtual FrameMetrics frameMetrics() = 0;
+    // The pointer on the virtual screen.
+    virtual POINT cursorPos() = 0;
+    // Keeps the display from blanking and the system from sleeping, or lets them again; false
+    // when the system refused.
+    virtual bool keepDisplayOn(bool on) = 0;
     // Hands the input that arrived to the window system (queueInputMessage); on the driver's thread.
     virtual void pumpEvents() = 0;
     // Blocks the driver's thread until input may have arrived or wakeEvents was called; a wake
@@ -41,13 +67,22 @@ public:
     // Input played by the next pumpEvents, in order; it wakes a waiting driver thread.
     void queueInput(const MSG& message);
     void setMessageBoxAnswer(int32_t answer);
+    // The display facts it reports; one default DisplayInfo and FrameMetrics at first.
+    void setDisplays(std::vector<DisplayInfo> displays);
+    void setFrameMetrics(const FrameMetrics& frame);
+    void setCursorPos(POINT point);
+    // keepDisplayOn requests fail while refused (they are recorded all the same).
+    void setKeepDisplayOnRefused(bool refused);
 
     void windowCreated(HWND window) override;
     void windowDestroyed(HWND window) override;
     void windowChanged(HWND window, const RECT& screenRect, bool visible) override;
     void windowTextChanged(HWND window, const std::u16string& text) override;
     int32_t messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) override;
-    RECT workArea() override;
+    std::vector<DisplayInfo> displays() override;
+    FrameMetrics frameMetrics() override;
+    POINT cursorPos() override;
+    bool keepDisplayOn(bool on) override;
     void pumpEvents() override;
     void waitEvents() override;
     void wakeEvents() override;
@@ -61,6 +96,10 @@ private:
     std::vector<std::string> calls_;
     std::deque<MSG> input_;
     int32_t messageBoxAnswer_ = IDOK;
+    std::vector<DisplayInfo> displays_{DisplayInfo{}};
+    FrameMetrics frame_;
+    POINT cursor_{0, 0};
+    bool keepDisplayOnRefused_ = false;
 };
 
 // The driver in use; a null driver serving the first thread that asks when none was set.
@@ -71,5 +110,8 @@ std::unique_ptr<Driver> setDriver(std::unique_ptr<Driver> driver);
 // Makes the calling thread the one whose waits go through the driver: the message loop's.
 void useDriverOnThisThread();
 DWORD driverThread();
+
+// The driver's primary monitor (the first when none says so; the default one when there are none).
+DisplayInfo primaryDisplay();
 
 } // namespace host

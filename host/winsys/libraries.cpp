@@ -19,6 +19,8 @@ constexpr HMODULE libraryHandleStep = 0x10000;
 
 const char16_t* const libraryNames[] = {u"dwmapi", u"user32", u"wtsapi32"};
 constexpr std::size_t libraryCount = std::size(libraryNames);
+// The window system itself is linked into the program: loaded from the start, never unloaded.
+constexpr bool linkedLibraries[libraryCount] = {false, true, false};
 
 struct Libraries {
     std::mutex lock;
@@ -54,14 +56,20 @@ HMODULE handleOf(std::size_t index) {
     return firstLibraryHandle + index * libraryHandleStep;
 }
 
+// Callers hold the lock.
+bool isLoaded(const Libraries& l, std::size_t index) {
+    return index < libraryCount && (l.loads[index] > 0 || linkedLibraries[index]);
+}
+
 } // namespace
 
 HMODULE GetModuleHandleW(const char16_t* name) {
     if (!name) return programModule;
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
-    std::size_t i = indexOf(baseName(name));
-    if (i == libraryCount || l.loads[i] == 0) {
+    std::u16string base = baseName(name);
+    std::size_t i = indexOf(base);
+    if (!isLoaded(l, i) || l.hiddenLibraries.count(base)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
@@ -85,11 +93,11 @@ BOOL FreeLibrary(HMODULE library) {
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
     std::size_t i = indexOfHandle(library);
-    if (i == libraryCount || l.loads[i] == 0) {
+    if (!isLoaded(l, i)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    --l.loads[i];
+    if (l.loads[i] > 0) --l.loads[i];
     return TRUE;
 }
 
@@ -97,7 +105,7 @@ FARPROC GetProcAddress(HMODULE library, const char* name) {
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
     std::size_t i = indexOfHandle(library);
-    if (i == libraryCount || l.loads[i] == 0) {
+    if (!isLoaded(l, i)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }

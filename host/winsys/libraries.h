@@ -10,7 +10,9 @@ namespace host {
 
 using FARPROC = void (*)();
 
-// The program's own module for null, a loaded built-in library's handle for its name.
+// The program's own module for null, a loaded built-in library's handle for its name. user32,
+// the window system itself, counts as loaded from the start and is never unloaded; a hidden
+// library is not found.
 HMODULE GetModuleHandleW(const char16_t* name);
 HMODULE LoadLibraryW(const char16_t* name);
 BOOL FreeLibrary(HMODULE library);
@@ -21,7 +23,7 @@ void setLibraryHidden(const char16_t* name, bool hidden);
 void setProcedureHidden(const char16_t* library, const char* name, bool hidden);
 // Shows every library and entry point again.
 void showAllLibraries();
-// How often a library is loaded now (0 when it is not).
+// How often a library was loaded and not yet freed.
 int32_t libraryLoadCount(const char16_t* name);
 
 } // namespace host

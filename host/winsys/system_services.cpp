@@ -9,6 +9,7 @@
 
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
+#include "host/winsys/monitors.h"
 #include "host/winsys/windows.h"
 
 namespace host {
@@ -83,6 +84,8 @@ FARPROC builtInProcedure(const std::u16string& library, const char* name) {
         {u"dwmapi", "DwmSetWindowAttribute", reinterpret_cast<FARPROC>(&dwmSetWindowAttribute)},
         {u"user32", "AddClipboardFormatListener", reinterpret_cast<FARPROC>(&addClipboardFormatListener)},
         {u"user32", "RemoveClipboardFormatListener", reinterpret_cast<FARPROC>(&removeClipboardFormatListener)},
+        {u"user32", "GetMonitorInfoA", reinterpret_cast<FARPROC>(&GetMonitorInfoA)},
+        {u"user32", "EnumDisplayMonitors", reinterpret_cast<FARPROC>(&EnumDisplayMonitors)},
         {u"wtsapi32", "WTSRegisterSessionNotification", reinterpret_cast<FARPROC>(&wtsRegisterSessionNotification)},
         {u"wtsapi32", "WTSUnRegisterSessionNotification", reinterpret_cast<FARPROC>(&wtsUnRegisterSessionNotification)},
     };

@@ -1,7 +1,8 @@
 #pragma once
 // The built-in stand-ins of optional system services, reached through the library table: the
-// desktop window manager, clipboard-format listeners and session-change notifications. They keep
-// what the program asked of them so that tests can see it, and tests inject session changes.
+// desktop window manager, clipboard-format listeners, session-change notifications and the
+// monitor calls (host/winsys/monitors.h). They keep what the program asked of them so that
+// tests can see it, and tests inject session changes.
 #include <string>
 #include <vector>
 

@@ -27,6 +27,8 @@ using HCURSOR = uintptr_t;
 using HICON = uintptr_t;
 using HBRUSH = uintptr_t;
 using HMENU = uintptr_t;
+using HDC = uintptr_t;
+using HMONITOR = uintptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -45,6 +45,9 @@ struct Window {
     bool destroying = false;
 };
 
+// The desktop window: not in the table, it covers the primary monitor and only answers queries.
+constexpr HWND desktopWindow = 0x10010;
+
 // Icons of minimised windows sit off-screen, as they do on the desktop.
 constexpr RECT iconicRect{-32000, -32000, -32000 + 160, -32000 + 28};
 
@@ -220,7 +223,7 @@ BOOL changeShowState(HWND window, int32_t command, bool show) {
     int32_t state = showState(command);
     DWORD stateBits = state == SW_SHOWMINIMIZED ? WS_MINIMIZE : state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : 0;
     RECT target{};
-    RECT workArea = driver().workArea();
+    RECT workArea = primaryDisplay().workArea;
     bool resized = withWindow(window, false, [&](Window& w) {
         if (state == SW_SHOW || (w.style & (WS_MINIMIZE | WS_MAXIMIZE)) == stateBits) return false;
         if (!(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) w.normalRect = w.rect;
@@ -315,7 +318,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     }
     driver().windowCreated(handle);
     if (!(style & (WS_CHILD | WS_POPUP))) {
-        RECT area = driver().workArea();
+        RECT area = primaryDisplay().workArea;
         MINMAXINFO info{};
         info.ptMaxSize = {area.right - area.left, area.bottom - area.top};
         info.ptMaxPosition = {area.left, area.top};
@@ -387,8 +390,13 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsWindow(HWND window) {
+    if (window == desktopWindow) return TRUE;
     std::lock_guard guard(table().lock);
     return lookup(window) ? TRUE : FALSE;
+}
+
+HWND GetDesktopWindow() {
+    return desktopWindow;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
@@ -541,6 +549,10 @@ int32_t GetWindowTextW(HWND window, char16_t* buffer, int32_t bufferSize) {
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
+    if (window == desktopWindow) {
+        if (rect) *rect = primaryDisplay().bounds;
+        return TRUE;
+    }
     return withWindow(window, FALSE, [&](Window& w) {
         if (rect) *rect = screenRect(w);
         return TRUE;
@@ -548,6 +560,11 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
+    if (window == desktopWindow) {
+        const RECT r = primaryDisplay().bounds;
+        if (rect) *rect = {0, 0, width(r), height(r)};
+        return TRUE;
+    }
     return withWindow(window, FALSE, [&](Window& w) {
         if (rect) *rect = {0, 0, width(w.rect), height(w.rect)};
         return TRUE;

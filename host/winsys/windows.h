@@ -14,6 +14,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
                      void* param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+// The desktop window, which covers the primary monitor; only its rectangles can be asked for.
+HWND GetDesktopWindow();
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/kernel/errors.h"
+#include "tests/support/null_driver.h"
 
 namespace host {
 namespace {
@@ -101,10 +102,15 @@ TEST(GdiStretchDIBits, NearestNeighbourWithBottomUpSourceRows) {
 }
 
 TEST(GdiDevice, CapsAndCompatibleBitmapsFollowTheScreen) {
-    ScreenDevice saved = screenDevice();
+    zt::test::ScopedDisplayFacts saved;
     for (int32_t green : {5, 6}) {
         SCOPED_TRACE(green);
-        setScreenDevice({800, 600, 16, green, 120});
+        DisplayInfo display;
+        display.bounds = {0, 0, 800, 600};
+        display.bitsPerPixel = 16;
+        display.greenBits16 = green;
+        display.dpi = 120;
+        zt::test::nullDriver().setDisplays({display});
         HDC screen = GetDC(0);
         EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 16);
         EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 800);
@@ -121,7 +127,96 @@ TEST(GdiDevice, CapsAndCompatibleBitmapsFollowTheScreen) {
         EXPECT_FALSE(DeleteObject(bitmap));
         ReleaseDC(0, screen);
     }
-    setScreenDevice(saved);
+}
+
+TEST(GdiDevice, ScreenAndDisplayContextsReportThePrimaryMonitor) {
+    zt::test::ScopedDisplayFacts saved;
+    DisplayInfo side;
+    side.primary = false;
+    side.bounds = {-1280, -200, 0, 824};
+    side.dpi = 144;
+    DisplayInfo primary;
+    primary.bounds = {0, 0, 2560, 1440};
+    primary.dpi = 120;
+    primary.refreshRate = 144;
+    primary.bitsPerPixel = 24;
+    zt::test::nullDriver().setDisplays({side, primary});
+    HDC screen = GetDC(0);
+    HDC display = CreateDCW(u"Display", nullptr, nullptr, nullptr);
+    ASSERT_NE(display, 0u);
+    EXPECT_NE(display, screen);
+    for (HDC dc : {screen, display}) {
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 120);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 120);
+        EXPECT_EQ(GetDeviceCaps(dc, VREFRESH), 144);
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2560);
+        // The screen covers every monitor.
+        RECT box;
+        EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+        EXPECT_EQ(box, (RECT{-1280, -200, 2560, 1440}));
+        POINT origin{5, 5};
+        EXPECT_TRUE(GetDCOrgEx(dc, &origin));
+        EXPECT_EQ(origin, (POINT{0, 0}));
+    }
+    EXPECT_FALSE(DeleteDC(screen)); // given by GetDC: released, not deleted
+    EXPECT_TRUE(DeleteDC(display));
+    EXPECT_EQ(GetDeviceCaps(display, VREFRESH), 0);
+    ReleaseDC(0, screen);
+    EXPECT_EQ(CreateDCW(u"WINSPOOL", nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(CreateDCW(u"DISPLAY", u"\\\\.\\DISPLAY1", nullptr, nullptr), 0u);
+}
+
+TEST(GdiClipping, ClipBoxesNarrowDrawing) {
+    Section s(4, -3, 32);
+    RECT box;
+    EXPECT_EQ(GetClipBox(s.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 4, 3}));
+    POINT origin;
+    EXPECT_TRUE(GetDCOrgEx(s.dc, &origin));
+    EXPECT_EQ(origin, (POINT{0, 0}));
+
+    EXPECT_EQ(IntersectClipRect(s.dc, 1, -5, 3, 2), SIMPLEREGION);
+    EXPECT_EQ(GetClipBox(s.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{1, 0, 3, 2}));
+    EXPECT_EQ(SetPixel(s.dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);
+    EXPECT_EQ(SetPixel(s.dc, 1, 1, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(s.dc, 3, 1), CLR_INVALID);
+
+    Section source(4, -3, 32);
+    std::memset(source.bits, 0x7F, 4 * 4 * 3);
+    EXPECT_TRUE(BitBlt(s.dc, 0, 0, 4, 3, source.dc, 0, 0, SRCCOPY));
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(s.bits);
+    const uint32_t grey = 0x7F7F7F7F;
+    // Only columns 1 and 2 of rows 0 and 1 were reached.
+    const uint32_t expected[12] = {0, grey, grey, 0, 0, grey, grey, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i], expected[i]) << i;
+
+    // A second cut that misses the first leaves nothing.
+    EXPECT_EQ(IntersectClipRect(s.dc, 3, 0, 4, 3), NULLREGION);
+    EXPECT_EQ(GetClipBox(s.dc, &box), NULLREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 0, 0}));
+    BITMAPINFO256 info{};
+    info.bmiHeader = {40, 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const uint32_t white = 0xFFFFFF;
+    StretchDIBits(s.dc, 0, 0, 4, 3, 0, 0, 1, 1, &white, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i], expected[i]) << i;
+
+    EXPECT_EQ(GetClipBox(0x1234, &box), ERROR);
+    EXPECT_EQ(IntersectClipRect(0x1234, 0, 0, 1, 1), ERROR);
+    EXPECT_FALSE(GetDCOrgEx(0x1234, &origin));
+}
+
+TEST(GdiClipping, ReleasingTheScreenDropsItsClip) {
+    HDC screen = GetDC(0);
+    EXPECT_EQ(IntersectClipRect(screen, 0, 0, 0, 0), NULLREGION);
+    ReleaseDC(0, screen);
+    screen = GetDC(0);
+    RECT box;
+    EXPECT_EQ(GetClipBox(screen, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 1920, 1080}));
+    ReleaseDC(0, screen);
 }
 
 } // namespace

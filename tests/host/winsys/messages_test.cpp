@@ -8,6 +8,7 @@
 #include "host/kernel/errors.h"
 #include "host/winsys/driver.h"
 #include "tests/host/winsys/probe.h"
+#include "tests/support/null_driver.h"
 
 namespace host::test {
 namespace {
@@ -33,9 +34,7 @@ protected:
     HWND window = 0;
 };
 
-NullDriver& nullDriver() {
-    return dynamic_cast<NullDriver&>(driver());
-}
+using zt::test::nullDriver;
 
 TEST_F(MessageQueue, PostedThenInputThenQuit) {
     PostQuitMessage(3);

@@ -5,6 +5,7 @@
 #include "host/kernel/errors.h"
 #include "host/winsys/driver.h"
 #include "tests/host/winsys/probe.h"
+#include "tests/support/null_driver.h"
 
 namespace host::test {
 namespace {
@@ -154,6 +155,30 @@ TEST_F(Windows, ChildCoordinatesFollowTheParent) {
     ScreenToClient(child, &p);
     EXPECT_EQ(p, (POINT{5, 5}));
     DestroyWindow(top);
+}
+
+TEST_F(Windows, MaximisedWindowsFillThePrimaryWorkAreaAndTheDesktopItsMonitor) {
+    zt::test::ScopedDisplayFacts saved;
+    DisplayInfo second;
+    second.primary = false;
+    second.bounds = second.workArea = {-800, 0, 0, 600};
+    DisplayInfo primary;
+    primary.bounds = {0, 0, 1280, 1024};
+    primary.workArea = {0, 30, 1280, 1024};
+    zt::test::nullDriver().setDisplays({second, primary});
+    HWND window = createProbe(0, 0, {10, 20, 110, 70});
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r, (RECT{0, 30, 1280, 1024}));
+    DestroyWindow(window);
+    const HWND desktop = GetDesktopWindow();
+    EXPECT_TRUE(IsWindow(desktop));
+    EXPECT_EQ(GetDesktopWindow(), desktop);
+    ASSERT_TRUE(GetWindowRect(desktop, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 1280, 1024}));
+    ASSERT_TRUE(GetClientRect(desktop, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 1280, 1024}));
 }
 
 TEST_F(Windows, ShowStatesAndPlacement) {

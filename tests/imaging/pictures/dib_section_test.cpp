@@ -6,6 +6,7 @@
 
 #include "imaging/pictures/picture_limits.h"
 #include "tests/imaging/picture_fixtures.h"
+#include "tests/support/null_driver.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -198,16 +199,18 @@ TEST(DibSectionInfo, AllocatedFromAHeaderBlock) {
 }
 
 TEST(ProbeScreen565, GreenWidthOfTheScreen) {
-    ScreenDevice saved = screenDevice();
+    test::ScopedDisplayFacts saved;
     for (int32_t green : {5, 6}) {
-        setScreenDevice({640, 480, 16, green, 96});
+        DisplayInfo display;
+        display.bitsPerPixel = 16;
+        display.greenBits16 = green;
+        test::nullDriver().setDisplays({display});
         EXPECT_EQ(probeScreen565(), green);
         Ref<DibSection> s = DibSection::create();
         s->allocate(1, 1, 0);
         EXPECT_EQ(s->bitCount(), 16);
         EXPECT_EQ(s->greenBits(), green);
     }
-    setScreenDevice(saved);
     EXPECT_ASSERTION(dibPixelFormat(12), "12 bits");
     EXPECT_EQ(dibPixelFormat(15), rgb555Format);
 }
