@@ -3,9 +3,11 @@
 #include <cstring>
 #include <exception>
 
+#include "drawing/modules.h"
 #include "foundation/core/modules.h"
 #include "foundation/logging/logging.h"
 #include "foundation/version.h"
+#include "imaging/modules.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
 
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     auto& modules = zt::ModuleRegistry::global();
     try {
         modules.add(zt::foundationModules());
+        modules.add(zt::imagingModules());
+        modules.add(zt::drawingModules());
         modules.add(zt::platformModules());
         modules.startAll();
         if (logFile)

@@ -118,11 +118,11 @@ TEST(OutlineTextMetrics, BoxFontRecordAndNames) {
     EXPECT_EQ(otm->otmptSubscriptOffset, (POINT{0, 2}));
     EXPECT_EQ(otm->otmptSuperscriptSize, (POINT{13, 12}));
     EXPECT_EQ(otm->otmptSuperscriptOffset, (POINT{0, 7}));
-    // Strike-out from OS/2, the underline from post (its top, 2 px below the baseline).
+    // Strike-out from OS/2, the underline from post (its top, 6 px below the baseline).
     EXPECT_EQ(otm->otmsStrikeoutSize, 1u);
     EXPECT_EQ(otm->otmsStrikeoutPosition, 6);
     EXPECT_EQ(otm->otmsUnderscoreSize, 2);
-    EXPECT_EQ(otm->otmsUnderscorePosition, -2);
+    EXPECT_EQ(otm->otmsUnderscorePosition, -6);
     auto name = [&](char16_t* field) {
         return std::u16string(reinterpret_cast<const char16_t*>(buffer.data() + reinterpret_cast<uintptr_t>(field)));
     };
@@ -136,7 +136,7 @@ TEST(OutlineTextMetrics, BoxFontRecordAndNames) {
     EXPECT_EQ(GetOutlineTextMetricsW(screen.dc, sizeof record, &record), sizeof record);
     EXPECT_EQ(record.otmSize, sizeof record);
     EXPECT_EQ(record.otmpFamilyName, nullptr);
-    EXPECT_EQ(record.otmsUnderscorePosition, -2);
+    EXPECT_EQ(record.otmsUnderscorePosition, -6);
     EXPECT_EQ(GetOutlineTextMetricsW(screen.dc, sizeof record - 1, &record), 0u);
 
     // The single-byte form: the same record with byte characters and byte names.

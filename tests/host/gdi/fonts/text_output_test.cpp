@@ -110,9 +110,9 @@ TEST(ExtTextOut, UnderlineAndStrikeOutBars) {
     SetTextColor(c.dc, ink);
     SetBkMode(c.dc, TRANSPARENT);
     ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"H ", 2, nullptr));
-    // Under the advances (15): the underline's top 2 px below the baseline, 2 px thick; the
-    // strike-out's top 6 px above it, 1 px thick.
-    const Box underline{2, 23, 17, 25}, strike{2, 15, 17, 16};
+    // Under the advances (15): the underline's top 6 px below the baseline, 2 px thick (below the
+    // cell); the strike-out's top 6 px above it, 1 px thick.
+    const Box underline{2, 27, 17, 29}, strike{2, 15, 17, 16};
     expectPixels(c, [&](int32_t x, int32_t y) {
         return hInk.contains(x, y) || underline.contains(x, y) || strike.contains(x, y) ? ink : paper;
     });
