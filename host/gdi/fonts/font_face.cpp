@@ -31,7 +31,7 @@ std::u16string latin1Name(const char* name) {
     return out;
 }
 
-// A name of the Windows platform in UTF-16 (big-endian in the file), American English first.
+// A name of platform 3 (Microsoft) in UTF-16, big-endian in the file; American English first.
 std::u16string sfntName(FT_Face face, FT_UShort id) {
     std::u16string best;
     bool bestIsEnglish = false;

@@ -1,6 +1,7 @@
 #include "host/gdi/fonts/font_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "host/gdi/fonts/font_face.h"
@@ -47,10 +48,13 @@ std::unique_ptr<FontObject> makeFont(const LOGFONTW& logFont) {
     return font;
 }
 
+// The stock font's handle once it is made (0 before).
+std::atomic<HFONT> stockHandle{0};
+
 // What a fresh context holds: the default face at the default size, never deleted. Made on first
 // use, from the configuration of that moment.
 HFONT stockFont() {
-    static HFONT font = addGdiObject(makeFont(LOGFONTW{}));
+    static HFONT font = stockHandle = addGdiObject(makeFont(LOGFONTW{}));
     return font;
 }
 
@@ -81,7 +85,7 @@ HGDIOBJ selectFont(DeviceContext& context, HFONT font) {
 }
 
 BOOL deleteFont(HFONT font) {
-    if (font == stockFont()) return TRUE;
+    if (font == stockHandle) return TRUE;
     auto* object = gdiObjectAs<FontObject>(font);
     if (!object || object->selections > 0) return FALSE;
     removeGdiObject(font);

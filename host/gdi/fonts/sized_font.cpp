@@ -53,18 +53,32 @@ std::shared_ptr<SizedFont> SizedFont::get(const std::shared_ptr<FontFace>& face,
                                           const Synthesis& synthesis) {
     pixelsPerEm = std::clamp(pixelsPerEm, 1, maxPixelsPerEm);
     SizedCache& cache = sizedCache();
-    std::lock_guard guard(cache.lock);
-    for (auto it = cache.fonts.begin(); it != cache.fonts.end(); ++it) {
-        const SizedFont& f = **it;
-        if (f.face_ == face && f.pixelsPerEm_ == pixelsPerEm && f.synthesis_ == synthesis) {
-            cache.fonts.splice(cache.fonts.begin(), cache.fonts, it);
-            return cache.fonts.front();
+    auto find = [&]() -> std::shared_ptr<SizedFont> {
+        for (auto it = cache.fonts.begin(); it != cache.fonts.end(); ++it) {
+            const SizedFont& f = **it;
+            if (f.face_ == face && f.pixelsPerEm_ == pixelsPerEm && f.synthesis_ == synthesis) {
+                cache.fonts.splice(cache.fonts.begin(), cache.fonts, it);
+                return cache.fonts.front();
+            }
         }
+        return nullptr;
+    };
+    {
+        std::lock_guard guard(cache.lock);
+        if (std::shared_ptr<SizedFont> known = find()) return known;
     }
-    std::shared_ptr<SizedFont> font(new SizedFont(face, pixelsPerEm, synthesis));
-    cache.fonts.push_front(font);
-    if (cache.fonts.size() > maxCachedSizes) cache.fonts.pop_back();
-    return font;
+    // Made outside the cache's lock: making one waits for its face, which may be busy drawing,
+    // and fonts of other faces must not wait for that.
+    std::shared_ptr<SizedFont> made(new SizedFont(face, pixelsPerEm, synthesis));
+    std::shared_ptr<SizedFont> evicted;
+    std::lock_guard guard(cache.lock);
+    if (std::shared_ptr<SizedFont> known = find()) return known; // another thread was quicker
+    cache.fonts.push_front(made);
+    if (cache.fonts.size() > maxCachedSizes) {
+        evicted = std::move(cache.fonts.back());
+        cache.fonts.pop_back();
+    }
+    return made;
 }
 
 SizedFont::SizedFont(std::shared_ptr<FontFace> face, int32_t pixelsPerEm, const Synthesis& synthesis)
