@@ -6,11 +6,13 @@
 
 #include "app/app_texts.h"
 #include "app/command_line/command_line_parser.h"
+#include "drawing/modules.h"
 #include "foundation/core/modules.h"
 #include "foundation/logging/logging.h"
 #include "foundation/text/utf16.h"
 #include "foundation/version.h"
 #include "host/kernel/file_names.h"
+#include "imaging/modules.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
 #include "platform/system/screen_saver.h"
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     auto& modules = zt::ModuleRegistry::global();
     try {
         modules.add(zt::foundationModules());
+        modules.add(zt::imagingModules());
+        modules.add(zt::drawingModules());
         modules.add(zt::platformModules());
         modules.startAll();
         const int status = run(programArguments(argc, argv));

@@ -60,3 +60,21 @@ constexpr std::string_view pathNumberChars = "0123456789+-.eE";
 constexpr Vec2 pathDataStartPoint{0, 0};
 
 } // namespace zt
+
+namespace zt {
+
+// Text sizes are in points: pixels = DPI x points x this factor (both ways of the font-record
+// conversion).
+constexpr double pointsToPixels = 1.0 / 72;
+// The face of every built-in font: fontconfig's generic sans, so the user's configuration picks
+// it. It is also what a face name too long for a logical font becomes.
+constexpr const Char* builtinFontFace = u"sans-serif";
+// Points, of the message font when the system cannot tell it and of the text service's default.
+constexpr float builtinFontSize = 9;
+// The text service's default colours: black on white.
+constexpr RgbTriple defaultTextColor{0, 0, 0};
+constexpr RgbTriple defaultTextBackground{255, 255, 255};
+// Rendered text stays in DIB sections while at most this many are alive.
+constexpr int32_t maxLiveTextDibs = 200;
+
+} // namespace zt

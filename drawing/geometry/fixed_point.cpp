@@ -19,12 +19,11 @@ FixedVec2 vec2ToFixed(Vec2 v) {
     return {floatToFixed(v.x), floatToFixed(v.y)};
 }
 
-int32_t roundToInt32(float x) {
+int32_t roundToInt32(double x) {
     if (std::isnan(x)) return 0;
-    const float rounded = std::nearbyint(x);
-    // 2^31 is exact as a float; every float below it converts.
-    if (rounded >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (rounded < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    const double rounded = std::nearbyint(x);
+    if (rounded >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (rounded < -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(rounded);
 }
 

@@ -23,8 +23,9 @@ int32_t floatToFixed(float x);
 FixedVec2 vec2ToFixed(Vec2 v);
 
 // Rounded to nearest with ties to even, saturated to the int32 range, NaN giving 0: document and
-// skin values reach these conversions, and an out-of-range conversion is undefined in C++.
-int32_t roundToInt32(float x);
+// skin values reach these conversions, and an out-of-range conversion is undefined in C++. Floats
+// convert exactly, so one function serves both precisions.
+int32_t roundToInt32(double x);
 // The integer part (toward zero), saturated to the int32 range, NaN giving 0: what geometry keeps
 // of a float position or level.
 int32_t truncateToInt32(double x);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/gdi/fonts/font_object.h"
 #include "host/gdi/objects.h"
 #include "host/kernel/errors.h"
 #include "host/winsys/names.h"
@@ -13,9 +14,15 @@ namespace host {
 
 namespace {
 
+// What calls given no context (0) read the screen's capabilities from.
 HDC screenContext() {
     static HDC dc = addGdiObject(std::make_unique<DisplayContext>());
     return dc;
+}
+
+void removeContext(HDC dc, DeviceContext& context) {
+    fontDeselected(context.font);
+    removeGdiObject(dc);
 }
 
 // What a fresh memory context holds: one monochrome pixel, shared and never deleted.
@@ -132,12 +139,16 @@ HDC GetDC(HWND window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return screenContext();
+    // Text is measured on any thread: each caller selects fonts into a context of its own.
+    auto context = std::make_unique<DisplayContext>();
+    context->fromGetDC = true;
+    return addGdiObject(std::move(context));
 }
 
 int32_t ReleaseDC(HWND, HDC dc) {
-    if (dc != screenContext()) return 0;
-    contextOf(dc)->clipRect.reset();
+    auto* context = gdiObjectAs<DisplayContext>(dc);
+    if (!context || !context->fromGetDC) return 0;
+    removeContext(dc, *context);
     return 1;
 }
 
@@ -153,15 +164,15 @@ HDC CreateCompatibleDC(HDC dc) {
 }
 
 BOOL DeleteDC(HDC dc) {
-    if (dc != screenContext() && gdiObjectAs<DisplayContext>(dc)) {
-        removeGdiObject(dc);
+    if (auto* display = gdiObjectAs<DisplayContext>(dc); display && dc != screenContext() && !display->fromGetDC) {
+        removeContext(dc, *display);
         return TRUE;
     }
     auto* context = gdiObjectAs<MemoryContext>(dc);
     if (!context) return FALSE;
     if (auto* bitmap = gdiObjectAs<BitmapObject>(context->selected); bitmap && context->selected != stockBitmap())
         bitmap->selectedInto = 0;
-    removeGdiObject(dc);
+    removeContext(dc, *context);
     return TRUE;
 }
 
@@ -190,6 +201,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    if (gdiObjectAs<FontObject>(object)) {
+        auto* any = gdiObjectAs<DeviceContext>(dc);
+        return any ? selectFont(*any, object) : 0;
+    }
     auto* context = gdiObjectAs<MemoryContext>(dc);
     auto* bitmap = gdiObjectAs<BitmapObject>(object);
     if (!context || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != dc)) return 0;
@@ -201,6 +216,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    if (gdiObjectAs<FontObject>(object)) return deleteFont(object);
     auto* bitmap = gdiObjectAs<BitmapObject>(object);
     if (!bitmap || bitmap->selectedInto) return FALSE;
     if (object != stockBitmap()) removeGdiObject(object);

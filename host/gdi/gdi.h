@@ -85,8 +85,8 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
     return r | g << 8 | static_cast<COLORREF>(b) << 16;
 }
 
-// The screen's device context (window 0); window contexts come with the window backend. Its
-// capabilities are the driver's primary monitor's. Releasing it drops its clip rectangle.
+// A device context of the screen (window 0) for the caller alone; window contexts come with the
+// window backend. Its capabilities are the driver's primary monitor's. ReleaseDC ends it.
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 // A memory context compatible with dc (0: the screen), holding a 1 x 1 monochrome bitmap until
@@ -99,9 +99,10 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
 // pixels. 0 (with *bits null and the last error set) when the description is unusable or the
 // memory cannot be had.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-// Selects a bitmap into a memory context; answers the one it replaces, 0 on failure.
+// Selects a bitmap into a memory context, or a font (fonts.h) into any context; answers the one
+// it replaces, 0 on failure.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// Fails for a bitmap still selected into a context.
+// Fails for a bitmap or font still selected into a context.
 BOOL DeleteObject(HGDIOBJ object);
 
 // Drawing reaches only the destination's clip box (GetClipBox).

@@ -1,14 +1,15 @@
 #pragma once
 // The object model behind GDI handles. Each handle names one GdiObject in a process-wide table;
 // bitmaps hold a PixelSurface, device contexts draw into the surface of the bitmap selected into
-// them or into a surface of their own. Object kinds (fonts, brushes) and context kinds (window
-// contexts) derive from these classes.
+// them or into a surface of their own; contexts also carry the selected font and the text
+// colours. Object kinds (fonts, brushes) and context kinds (window contexts) derive from these
+// classes.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "host/gdi/gdi.h"
+#include "host/gdi/fonts.h"
 #include "host/winsys/driver.h"
 
 namespace host {
@@ -66,6 +67,11 @@ public:
 
     // The rectangle IntersectClipRect narrowed drawing to; none: the whole visible area.
     std::optional<RECT> clipRect;
+    // The selected font; 0 for the stock font every context starts with.
+    HFONT font = 0;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF backgroundColor = RGB(255, 255, 255);
+    int32_t backgroundMode = OPAQUE;
 };
 
 class MemoryContext : public DeviceContext {
@@ -76,12 +82,14 @@ public:
     HBITMAP selected = 0;
 };
 
-// The screen, as GetDC(0) shares it and CreateDCW makes it for the display driver: the whole
-// virtual screen, without pixels of its own until a window backend presents them.
+// The screen, as GetDC(0) gives each caller one and CreateDCW makes it for the display driver:
+// the whole virtual screen, without pixels of its own until a window backend presents them.
 class DisplayContext : public DeviceContext {
 public:
     PixelSurface* surface() override { return nullptr; }
     RECT visibleArea() override;
+    // Given by GetDC, so ended by ReleaseDC rather than DeleteDC.
+    bool fromGetDC = false;
 };
 
 // Puts an object in the table and answers its handle (never 0, never reused).

@@ -1,7 +1,10 @@
 #include "host/winsys/system_metrics.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "host/kernel/code_pages.h"
 #include "host/kernel/errors.h"
@@ -17,7 +20,7 @@ constexpr DWORD rgb(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // By colour index, 0 (scroll bar) to 30 (menu bar).
-constexpr DWORD systemColors[] = {
+constexpr DWORD defaultSystemColors[] = {
     rgb(200, 200, 200), rgb(0, 0, 0),       rgb(153, 180, 209), rgb(191, 205, 219), rgb(240, 240, 240),
     rgb(255, 255, 255), rgb(100, 100, 100), rgb(0, 0, 0),       rgb(0, 0, 0),       rgb(0, 0, 0),
     rgb(180, 180, 180), rgb(244, 247, 252), rgb(171, 171, 171), rgb(0, 120, 215),   rgb(255, 255, 255),
@@ -26,15 +29,95 @@ constexpr DWORD systemColors[] = {
     rgb(0, 0, 0),       rgb(0, 102, 204),   rgb(185, 209, 234), rgb(215, 228, 242), rgb(0, 120, 215),
     rgb(240, 240, 240),
 };
+constexpr int32_t systemColorCount = static_cast<int32_t>(std::size(defaultSystemColors));
 
-struct ScreenSaverState {
+// The generic family the font matcher resolves to the user's default sans, at 9 points.
+constexpr char16_t systemFontFace[] = u"sans-serif";
+constexpr int32_t systemFontPoints = 9;
+constexpr UINT nonClientMetricsSizeW = sizeof(NONCLIENTMETRICSW);
+constexpr UINT nonClientMetricsSizeA = sizeof(NONCLIENTMETRICSA);
+constexpr UINT withoutPaddedBorder = sizeof(int32_t);
+
+// What the settings calls change; read from any thread (text is measured on several).
+struct SystemSettings {
     std::mutex lock;
-    ScreenSaverRunningRecord record;
+    ScreenSaverRunningRecord screenSaver;
+    std::optional<NONCLIENTMETRICSW> nonClientMetrics;
+    DWORD colors[systemColorCount];
+    SystemSettings() { std::copy(std::begin(defaultSystemColors), std::end(defaultSystemColors), colors); }
 };
 
-ScreenSaverState& screenSaverState() {
-    static ScreenSaverState s;
+SystemSettings& settings() {
+    static SystemSettings s;
     return s;
+}
+
+int32_t scaled(int32_t value, int32_t dpi) {
+    return static_cast<int32_t>((static_cast<int64_t>(value) * dpi + 48) / 96);
+}
+
+NONCLIENTMETRICSW defaultNonClientMetrics() {
+    const int32_t dpi = primaryDisplay().dpi;
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>((static_cast<int64_t>(systemFontPoints) * dpi + 36) / 72);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::copy(std::begin(systemFontFace), std::end(systemFontFace), font.lfFaceName);
+    NONCLIENTMETRICSW m{};
+    m.cbSize = nonClientMetricsSizeW;
+    m.iBorderWidth = scaled(1, dpi);
+    m.iScrollWidth = m.iScrollHeight = scaled(17, dpi);
+    m.iCaptionWidth = scaled(36, dpi);
+    // The caption metric counts the line below the caption.
+    m.iCaptionHeight = driver().frameMetrics().cyCaption - 1;
+    m.iSmCaptionWidth = m.iSmCaptionHeight = scaled(22, dpi);
+    m.iMenuWidth = m.iMenuHeight = scaled(19, dpi);
+    m.lfCaptionFont = m.lfSmCaptionFont = m.lfMenuFont = m.lfStatusFont = m.lfMessageFont = font;
+    m.iPaddedBorderWidth = scaled(4, dpi);
+    return m;
+}
+
+NONCLIENTMETRICSW currentNonClientMetrics() {
+    SystemSettings& s = settings();
+    {
+        std::lock_guard guard(s.lock);
+        if (s.nonClientMetrics) return *s.nonClientMetrics;
+    }
+    return defaultNonClientMetrics();
+}
+
+bool knownSize(UINT size, UINT full) {
+    return size == full || size == full - withoutPaddedBorder;
+}
+
+BOOL getNonClientMetricsA(void* pvParam) {
+    auto* out = static_cast<NONCLIENTMETRICSA*>(pvParam);
+    if (!out || !knownSize(out->cbSize, nonClientMetricsSizeA)) return FALSE;
+    const NONCLIENTMETRICSW m = currentNonClientMetrics();
+    NONCLIENTMETRICSA a{};
+    a.cbSize = out->cbSize;
+    a.iBorderWidth = m.iBorderWidth;
+    a.iScrollWidth = m.iScrollWidth;
+    a.iScrollHeight = m.iScrollHeight;
+    a.iCaptionWidth = m.iCaptionWidth;
+    a.iCaptionHeight = m.iCaptionHeight;
+    a.lfCaptionFont = logFontToAnsi(m.lfCaptionFont);
+    a.iSmCaptionWidth = m.iSmCaptionWidth;
+    a.iSmCaptionHeight = m.iSmCaptionHeight;
+    a.lfSmCaptionFont = logFontToAnsi(m.lfSmCaptionFont);
+    a.iMenuWidth = m.iMenuWidth;
+    a.iMenuHeight = m.iMenuHeight;
+    a.lfMenuFont = logFontToAnsi(m.lfMenuFont);
+    a.lfStatusFont = logFontToAnsi(m.lfStatusFont);
+    a.lfMessageFont = logFontToAnsi(m.lfMessageFont);
+    a.iPaddedBorderWidth = m.iPaddedBorderWidth;
+    std::memcpy(out, &a, out->cbSize);
+    return TRUE;
+}
+
+BOOL failWithInvalidParameter() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }
 
 bool systemCodePageIsDoubleByte() {
@@ -70,35 +153,82 @@ int32_t GetSystemMetrics(int32_t index) {
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT) {
+    SystemSettings& s = settings();
     switch (action) {
+    case SPI_GETNONCLIENTMETRICS: {
+        auto* out = static_cast<NONCLIENTMETRICSW*>(pvParam);
+        if (!out || !knownSize(out->cbSize, nonClientMetricsSizeW)) break;
+        NONCLIENTMETRICSW m = currentNonClientMetrics();
+        m.cbSize = out->cbSize;
+        std::memcpy(out, &m, out->cbSize);
+        return TRUE;
+    }
+    case SPI_SETNONCLIENTMETRICS: {
+        const auto* in = static_cast<const NONCLIENTMETRICSW*>(pvParam);
+        if (!in || !knownSize(in->cbSize, nonClientMetricsSizeW)) break;
+        NONCLIENTMETRICSW m = currentNonClientMetrics();
+        std::memcpy(&m, in, in->cbSize);
+        m.cbSize = nonClientMetricsSizeW;
+        std::lock_guard guard(s.lock);
+        s.nonClientMetrics = m;
+        return TRUE;
+    }
     case SPI_GETWORKAREA:
         if (!pvParam) break;
         *static_cast<RECT*>(pvParam) = primaryDisplay().workArea;
         return TRUE;
     case SPI_SETSCREENSAVERRUNNING: {
-        ScreenSaverState& s = screenSaverState();
         std::lock_guard guard(s.lock);
-        if (pvParam) *static_cast<BOOL*>(pvParam) = s.record.running ? TRUE : FALSE;
-        ++s.record.requests;
-        s.record.running = uiParam != 0;
+        if (pvParam) *static_cast<BOOL*>(pvParam) = s.screenSaver.running ? TRUE : FALSE;
+        ++s.screenSaver.requests;
+        s.screenSaver.running = uiParam != 0;
         return TRUE;
     }
     default:
         break;
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return failWithInvalidParameter();
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni) {
+    if (action == SPI_GETNONCLIENTMETRICS) return getNonClientMetricsA(pvParam) ? TRUE : failWithInvalidParameter();
+    if (action == SPI_SETNONCLIENTMETRICS) return failWithInvalidParameter();
+    return SystemParametersInfoW(action, uiParam, pvParam, winIni);
+}
+
+void resetNonClientMetrics() {
+    SystemSettings& s = settings();
+    std::lock_guard guard(s.lock);
+    s.nonClientMetrics.reset();
 }
 
 ScreenSaverRunningRecord screenSaverRunningRecord() {
-    ScreenSaverState& s = screenSaverState();
+    SystemSettings& s = settings();
     std::lock_guard guard(s.lock);
-    return s.record;
+    return s.screenSaver;
 }
 
 DWORD GetSysColor(int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(std::size(systemColors))) return 0;
-    return systemColors[index];
+    if (index < 0 || index >= systemColorCount) return 0;
+    SystemSettings& s = settings();
+    std::lock_guard guard(s.lock);
+    return s.colors[index];
+}
+
+BOOL SetSysColors(int32_t count, const int32_t* indices, const DWORD* colors) {
+    if (count < 0 || (count > 0 && (!indices || !colors))) return failWithInvalidParameter();
+    for (int32_t i = 0; i < count; ++i)
+        if (indices[i] < 0 || indices[i] >= systemColorCount) return failWithInvalidParameter();
+    SystemSettings& s = settings();
+    std::lock_guard guard(s.lock);
+    for (int32_t i = 0; i < count; ++i) s.colors[indices[i]] = colors[i] & 0xFFFFFF;
+    return TRUE;
+}
+
+void resetSysColors() {
+    SystemSettings& s = settings();
+    std::lock_guard guard(s.lock);
+    std::copy(std::begin(defaultSystemColors), std::end(defaultSystemColors), s.colors);
 }
 
 } // namespace host

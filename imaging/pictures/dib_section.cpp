@@ -44,11 +44,13 @@ Ref<Image> dibFactoryLink(uint32_t width, uint32_t height, PixelFormat* format, 
 
 } // namespace
 
+DibSection::DibSection() {
+    info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info_.bmiHeader.biPlanes = 1;
+}
+
 Ref<DibSection> DibSection::create() {
-    auto section = Ref<DibSection>::adopt(new DibSection);
-    section->info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    section->info_.bmiHeader.biPlanes = 1;
-    return section;
+    return Ref<DibSection>::adopt(new DibSection);
 }
 
 void DibSection::setGreyPalette() {

@@ -75,10 +75,11 @@ public:
     void setGreyPalette();
 
 protected:
+    // The zeroed header with its size and plane count; subclasses are made through their own create.
+    DibSection();
     void teardown() override;
 
 private:
-    DibSection() = default;
     void releaseObjects();
     template <int BitsPerPixel> void decodeRle(const Bytes& data);
 

@@ -1,5 +1,7 @@
+#include "tests/support/test_fonts.h"
 #include "tests/support/test_main.h"
 
 int main(int argc, char** argv) {
+    zt::test::useTestFonts();
     return zt::test::runTests(argc, argv, {zt::foundationModules});
 }

@@ -1,0 +1,17 @@
+#include "drawing/modules.h"
+
+#include "drawing/text/gdi_text_service.h"
+#include "drawing/text/text_service.h"
+
+namespace zt {
+
+const ModuleList& drawingModules() {
+    // The text service ends after the font module that made it.
+    static const ModuleList modules{
+        {"text service", nullptr, stopTextServiceModule},
+        {"gdi fonts", startGdiFontModule, nullptr},
+    };
+    return modules;
+}
+
+} // namespace zt

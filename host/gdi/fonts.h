@@ -1,0 +1,180 @@
+#pragma once
+// Fonts and text in GDI's shape: logical fonts made into font objects, the text and outline
+// metrics of the font selected into a context, character widths and text extents, and text drawn
+// into memory contexts. Faces come from fontconfig, outlines from FreeType; measurements are of
+// unhinted outlines, rounded to whole pixels. Text is laid out one character after another (no
+// shaping, no reordering).
+#include <cstdint>
+
+#include "host/gdi/gdi.h"
+#include "host/winsys/logical_font.h"
+
+namespace host {
+
+using HFONT = uintptr_t;
+
+// tmPitchAndFamily bits; TMPF_FIXED_PITCH set means a variable-pitch font.
+constexpr uint8_t TMPF_FIXED_PITCH = 0x01;
+constexpr uint8_t TMPF_VECTOR = 0x02;
+constexpr uint8_t TMPF_TRUETYPE = 0x04;
+constexpr uint8_t TMPF_DEVICE = 0x08;
+// The family in the high nibble.
+constexpr uint8_t FF_DONTCARE = 0x00;
+constexpr uint8_t FF_ROMAN = 0x10;
+constexpr uint8_t FF_SWISS = 0x20;
+constexpr uint8_t FF_MODERN = 0x30;
+constexpr uint8_t FF_SCRIPT = 0x40;
+constexpr uint8_t FF_DECORATIVE = 0x50;
+
+// Background modes.
+constexpr int32_t TRANSPARENT = 1;
+constexpr int32_t OPAQUE = 2;
+
+// ExtTextOutW options.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+
+// otmfsSelection bits.
+constexpr UINT OTM_ITALIC = 0x01;
+constexpr UINT OTM_UNDERSCORE = 0x02;
+constexpr UINT OTM_STRIKEOUT = 0x10;
+constexpr UINT OTM_BOLD = 0x20;
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+struct ABC {
+    int32_t abcA;
+    UINT abcB;
+    int32_t abcC;
+};
+
+// The wide form gives the characters in UTF-16, the single-byte form as bytes of the system code
+// page.
+template <typename Char> struct TextMetric {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    Char tmFirstChar;
+    Char tmLastChar;
+    Char tmDefaultChar;
+    Char tmBreakChar;
+    uint8_t tmItalic;
+    uint8_t tmUnderlined;
+    uint8_t tmStruckOut;
+    uint8_t tmPitchAndFamily;
+    uint8_t tmCharSet;
+};
+using TEXTMETRICW = TextMetric<char16_t>;
+using TEXTMETRICA = TextMetric<uint8_t>;
+static_assert(sizeof(TEXTMETRICW) == 60);
+static_assert(sizeof(TEXTMETRICA) == 56);
+
+struct PANOSE {
+    uint8_t bFamilyType;
+    uint8_t bSerifStyle;
+    uint8_t bWeight;
+    uint8_t bProportion;
+    uint8_t bContrast;
+    uint8_t bStrokeVariation;
+    uint8_t bArmStyle;
+    uint8_t bLetterform;
+    uint8_t bMidline;
+    uint8_t bXHeight;
+};
+
+// Metrics of an outline font at the selected size. The four name fields hold the byte offsets,
+// from the start of the record, of the names GetOutlineTextMetrics writes behind it.
+template <typename TextMetric, typename Name> struct OutlineTextMetric {
+    UINT otmSize;
+    TextMetric otmTextMetrics;
+    uint8_t otmFiller;
+    PANOSE otmPanoseNumber;
+    UINT otmfsSelection;
+    UINT otmfsType;
+    int32_t otmsCharSlopeRise;
+    int32_t otmsCharSlopeRun;
+    int32_t otmItalicAngle; // tenths of a degree
+    UINT otmEMSquare;
+    int32_t otmAscent;
+    int32_t otmDescent;
+    UINT otmLineGap;
+    UINT otmsCapEmHeight;
+    UINT otmsXHeight;
+    RECT otmrcFontBox;
+    int32_t otmMacAscent;
+    int32_t otmMacDescent;
+    UINT otmMacLineGap;
+    UINT otmusMinimumPPEM;
+    POINT otmptSubscriptSize;
+    POINT otmptSubscriptOffset;
+    POINT otmptSuperscriptSize;
+    POINT otmptSuperscriptOffset;
+    UINT otmsStrikeoutSize;
+    int32_t otmsStrikeoutPosition;
+    int32_t otmsUnderscoreSize;
+    int32_t otmsUnderscorePosition; // the top of the underline, negative below the baseline
+    Name* otmpFamilyName;
+    Name* otmpFaceName;
+    Name* otmpStyleName;
+    Name* otmpFullName;
+};
+using OUTLINETEXTMETRICW = OutlineTextMetric<TEXTMETRICW, char16_t>;
+using OUTLINETEXTMETRICA = OutlineTextMetric<TEXTMETRICA, char>;
+static_assert(sizeof(OUTLINETEXTMETRICW) == 232);
+static_assert(sizeof(OUTLINETEXTMETRICA) == 232);
+
+// A font object for the record. A face fontconfig does not know still gives a font (the closest
+// it has); so does a machine without fonts, whose font measures and draws nothing. Sizes are
+// capped at 16 384 pixels per em.
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+// SelectObject (gdi.h) selects a font into any context and answers the previous one; every
+// context starts with a stock font. DeleteObject fails for a font still selected somewhere.
+
+// The metrics of the selected font; FALSE (and a zeroed record) when it has no face.
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+// With size 0 or no record: the bytes the record and its names need. Otherwise fills at most
+// size bytes (the names only when they fit whole) and answers the bytes written. 0 when the
+// font has no outlines or size is below the record.
+UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* metrics);
+UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRICA* metrics);
+// A: the ink's left edge from the pen (floor), B: the ink's width in whole pixels, C: the
+// rest of the advance (negative when the ink reaches past it). An empty glyph has A = B = 0.
+BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* widths);
+// cx: the sum of the characters' rounded advances; cy: the font's height.
+BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int32_t count, SIZE* size);
+
+// Colours and background mode of text; each answers the previous value (CLR_INVALID or 0 for a
+// handle of no context). Contexts start with black text on an opaque white background.
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+int32_t SetBkMode(HDC dc, int32_t mode);
+int32_t GetBkMode(HDC dc);
+
+// Draws count characters with the cell's top-left at (x, y) and the baseline at y + ascent. Grey
+// coverage blends each channel toward the text colour; a 32-bit pixel keeps its alpha byte. With
+// background mode OPAQUE the cell is filled first, with ETO_OPAQUE the rectangle. ETO_CLIPPED
+// keeps the drawing inside the rectangle. Underline and strike-out follow the font. Only memory
+// contexts have pixels; FALSE for other contexts, spacing arrays and other options.
+BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, const char16_t* text, UINT count,
+                 const int32_t* dx);
+
+// Makes fonts come from the fontconfig configuration in file alone (nothing of the machine's own);
+// the fonts made so far stay as they are. False when the file cannot be read. Without a call, the
+// user's configuration is loaded on first use.
+bool useFontConfiguration(const char* file);
+
+} // namespace host

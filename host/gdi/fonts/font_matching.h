@@ -1,0 +1,29 @@
+#pragma once
+// Which font file answers a request for a face, weight and slant: fontconfig's best match, with
+// the synthetic emboldening and slant matrix its configuration asks for. Answers are cached per
+// request; the configuration can be replaced (the tests' fixed fonts).
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// How an outline is changed before use: emboldened, and transformed by the 2x2 matrix
+// (x' = xx x + xy y, y' = yx x + yy y; identity for none).
+struct Synthesis {
+    bool embolden = false;
+    double xx = 1, xy = 0, yx = 0, yy = 1;
+    bool operator==(const Synthesis&) const = default;
+    bool transforms() const { return xx != 1 || xy != 0 || yx != 0 || yy != 1; }
+};
+
+struct FontMatch {
+    // Empty when the configuration has no font at all.
+    std::string file;
+    int32_t index = 0;
+    Synthesis synthesis;
+};
+
+// face in UTF-8 (empty: the generic sans-serif family); weight as in a logical font (0: normal).
+FontMatch matchFont(const std::string& face, int32_t weight, bool italic);
+
+} // namespace host

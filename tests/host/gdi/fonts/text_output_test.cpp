@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/gdi/fonts.h"
+#include "tests/host/gdi/dib_fixture.h"
+#include "tests/host/gdi/fonts/font_fixture.h"
+
+namespace host {
+namespace {
+
+using zt::test::boxFace;
+using zt::test::sansFace;
+
+constexpr COLORREF ink = RGB(200, 100, 50);
+constexpr COLORREF paper = RGB(30, 20, 10);
+
+// A top-down section of 40 x 30 whose every pixel is blue 10, green 20, red 30 (and alpha 77 at
+// 32 bits).
+struct Canvas : Section {
+    explicit Canvas(int32_t bitCount, int32_t width = 40, int32_t height = 30)
+        : Section(width, -height, bitCount)
+        , bytes(bitCount / 8)
+        , stride((width * bytes + 3) & ~3) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t* p = at(x, y);
+                p[0] = 10, p[1] = 20, p[2] = 30;
+                if (bytes == 4) p[3] = 77;
+            }
+    }
+    uint8_t* at(int32_t x, int32_t y) const { return bits + y * stride + x * bytes; }
+    int32_t bytes;
+    int32_t stride;
+};
+
+struct Box {
+    int32_t left, top, right, bottom;
+    bool contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// "HL" with its cell at (2, 3): baseline at row 21, H's ink 1..9 px and L's 2..6 px after H's
+// advance of 10, both 14 px high.
+constexpr Box hInk{3, 7, 11, 21}, lInk{14, 7, 18, 21};
+
+void expectPixels(const Canvas& c, auto expected) {
+    int mismatches = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const COLORREF want = expected(x, y);
+            const uint8_t* p = c.at(x, y);
+            const COLORREF got = RGB(p[2], p[1], p[0]);
+            if (got != want && ++mismatches < 5) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got;
+            if (c.bytes == 4 && p[3] != 77 && ++mismatches < 5) ADD_FAILURE() << "alpha at " << x << ", " << y;
+        }
+}
+
+TEST(ExtTextOut, BoxGlyphsCoverExactlyTheirRectanglesAtBothDepths) {
+    for (int32_t depth : {24, 32}) {
+        SCOPED_TRACE(depth);
+        Canvas c(depth);
+        SelectedFont font(c.dc, logFont(boxFace, boxEm));
+        SetTextColor(c.dc, ink);
+        EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
+        ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"HL", 2, nullptr));
+        expectPixels(c, [](int32_t x, int32_t y) { return hInk.contains(x, y) || lInk.contains(x, y) ? ink : paper; });
+    }
+}
+
+TEST(ExtTextOut, OpaqueBackgroundFillsTheCell) {
+    Canvas c(32);
+    SelectedFont font(c.dc, logFont(boxFace, boxEm));
+    SetTextColor(c.dc, ink);
+    SetBkColor(c.dc, RGB(1, 2, 3));
+    ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"HL", 2, nullptr));
+    // The cell: the advances (18) wide, the height (24) high; the canvas ends at row 30.
+    const Box cell{2, 3, 20, 27};
+    expectPixels(c, [&](int32_t x, int32_t y) {
+        if (hInk.contains(x, y) || lInk.contains(x, y)) return ink;
+        return cell.contains(x, y) ? RGB(1, 2, 3) : paper;
+    });
+}
+
+TEST(ExtTextOut, ClippedToTheRectangleAndTheContext) {
+    Canvas c(24);
+    SelectedFont font(c.dc, logFont(boxFace, boxEm));
+    SetTextColor(c.dc, ink);
+    SetBkMode(c.dc, TRANSPARENT);
+    RECT rect{5, 10, 16, 15};
+    IntersectClipRect(c.dc, 0, 0, 15, 30);
+    ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, ETO_CLIPPED, &rect, u"HL", 2, nullptr));
+    const Box clip{5, 10, 15, 15};
+    expectPixels(c, [&](int32_t x, int32_t y) {
+        return clip.contains(x, y) && (hInk.contains(x, y) || lInk.contains(x, y)) ? ink : paper;
+    });
+
+    // ETO_OPAQUE fills the rectangle (within the context's clip) before the text.
+    Canvas d(24);
+    SetBkColor(d.dc, RGB(1, 2, 3));
+    SetBkMode(d.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(d.dc, 0, 0, ETO_OPAQUE, &rect, u"", 0, nullptr));
+    expectPixels(d, [&](int32_t x, int32_t y) { return Box{5, 10, 16, 15}.contains(x, y) ? RGB(1, 2, 3) : paper; });
+}
+
+TEST(ExtTextOut, UnderlineAndStrikeOutBars) {
+    Canvas c(32);
+    SelectedFont font(c.dc, logFont(boxFace, boxEm, FW_NORMAL, false, true, true));
+    SetTextColor(c.dc, ink);
+    SetBkMode(c.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"H ", 2, nullptr));
+    // Under the advances (15): the underline's top 6 px below the baseline, 2 px thick (below the
+    // cell); the strike-out's top 6 px above it, 1 px thick.
+    const Box underline{2, 27, 17, 29}, strike{2, 15, 17, 16};
+    expectPixels(c, [&](int32_t x, int32_t y) {
+        return hInk.contains(x, y) || underline.contains(x, y) || strike.contains(x, y) ? ink : paper;
+    });
+}
+
+TEST(ExtTextOut, AntiAliasingBlendsEachChannelLinearly) {
+    Canvas c(32);
+    SelectedFont font(c.dc, logFont(sansFace, -24));
+    SetTextColor(c.dc, ink);
+    SetBkMode(c.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(c.dc, 1, 1, 0, nullptr, u"og", 2, nullptr));
+    int partial = 0, full = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const uint8_t* p = c.at(x, y);
+            ASSERT_EQ(p[3], 77);
+            // Red moves furthest (30 to 200): its share is the coverage the others moved by.
+            const double share = (p[2] - 30) / 170.0;
+            ASSERT_GE(share, 0.0);
+            EXPECT_NEAR(p[1], 20 + share * 80, 1.0);
+            EXPECT_NEAR(p[0], 10 + share * 40, 1.0);
+            if (p[2] == 200)
+                ++full;
+            else if (p[2] != 30)
+                ++partial;
+        }
+    EXPECT_GT(partial, 20);
+    EXPECT_GT(full, 20);
+}
+
+TEST(ExtTextOut, AHugeFontCostsNoMoreThanThePicture) {
+    Canvas c(24, 64, 64);
+    // 16 384 px per em: H's ink spans columns 819..7373 and rows baseline - 11469 .. baseline.
+    SelectedFont font(c.dc, logFont(boxFace, -1000000));
+    SetTextColor(c.dc, ink);
+    SetBkMode(c.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(c.dc, -1000, -5000, 0, nullptr, u"HHHH", 4, nullptr));
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(c.dc, x, y), ink) << x << ", " << y;
+}
+
+TEST(ExtTextOut, RefusesWhatItCannotDo) {
+    Canvas c(24);
+    RECT rect{0, 0, 4, 4};
+    const int32_t spacing[1] = {3};
+    EXPECT_FALSE(ExtTextOutW(c.dc, 0, 0, 0, nullptr, u"H", 1, spacing));
+    EXPECT_FALSE(ExtTextOutW(c.dc, 0, 0, 0x10, &rect, u"H", 1, nullptr)); // glyph indices
+    EXPECT_FALSE(ExtTextOutW(c.dc, 0, 0, ETO_CLIPPED, nullptr, u"H", 1, nullptr));
+    EXPECT_FALSE(ExtTextOutW(c.dc, 0, 0, 0, nullptr, nullptr, 1, nullptr));
+    ScreenContext screen; // no pixels
+    EXPECT_FALSE(ExtTextOutW(screen.dc, 0, 0, 0, nullptr, u"H", 1, nullptr));
+    EXPECT_EQ(SetBkMode(c.dc, 3), 0);
+    EXPECT_EQ(GetBkMode(c.dc), OPAQUE);
+    EXPECT_EQ(SetTextColor(0x1234, ink), CLR_INVALID);
+    EXPECT_EQ(GetBkColor(c.dc), RGB(255, 255, 255));
+}
+
+} // namespace
+} // namespace host
