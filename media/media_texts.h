@@ -76,4 +76,7 @@ inline constexpr const char16_t* streamInfoFailed = u"Could not read the stream 
 inline constexpr const char16_t* logSeekFailed = u"FFmpeg: seek failed: ";
 inline constexpr const char16_t* logNestedOpenRefused = u"FFmpeg: refused to open a file named inside a media file: ";
 
+// A message handler of a message queue raised; the message's dispatch goes on.
+inline constexpr const char16_t* logMessageHandlerFailed = u"Message handler failed: ";
+
 } // namespace zt::mediaTexts
