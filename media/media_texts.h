@@ -81,6 +81,8 @@ inline constexpr const char16_t* logNestedOpenRefused = u"FFmpeg: refused to ope
 // MPEG-1 Layer III frame at 44.1 kHz).
 inline constexpr const char16_t* mp3Extensions[] = {u".mp3", u".mp2", u".mpga"};
 inline constexpr double fallbackMsPerFrame = 26.12;
+// The 16-bit value a float sample of 1.0 becomes.
+inline constexpr double floatSampleScale = 32767.0;
 // A message handler of a message queue raised; the message's dispatch goes on.
 inline constexpr const char16_t* logMessageHandlerFailed = u"Message handler failed: ";
 
