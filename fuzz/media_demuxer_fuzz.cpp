@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/media_fuzz_support.h"
 #include "media/ffmpeg/ffmpeg_entries.h"
 #include "media/ffmpeg/media_demuxer.h"
-#include "media/modules.h"
 
 namespace {
 
@@ -44,9 +43,7 @@ void run(zt::Stream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::mediaModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startMediaModules();
     return 0;
 }
 

@@ -76,4 +76,14 @@ inline constexpr const char16_t* streamInfoFailed = u"Could not read the stream 
 inline constexpr const char16_t* logSeekFailed = u"FFmpeg: seek failed: ";
 inline constexpr const char16_t* logNestedOpenRefused = u"FFmpeg: refused to open a file named inside a media file: ";
 
+// Audio sources: the extensions whose sources are read as MP3 frames (compared ignoring case),
+// and the milliseconds per frame assumed when a file gives nothing to measure them by (one
+// MPEG-1 Layer III frame at 44.1 kHz).
+inline constexpr const char16_t* mp3Extensions[] = {u".mp3", u".mp2", u".mpga"};
+inline constexpr double fallbackMsPerFrame = 26.12;
+// The 16-bit value a float sample of 1.0 becomes.
+inline constexpr double floatSampleScale = 32767.0;
+// A message handler of a message queue raised; the message's dispatch goes on.
+inline constexpr const char16_t* logMessageHandlerFailed = u"Message handler failed: ";
+
 } // namespace zt::mediaTexts

@@ -1,5 +1,7 @@
 #include "media/modules.h"
 
+#include "media/audio/streams/audio_stream_manager.h"
+#include "media/audio/worker/audio_worker_thread.h"
 #include "media/ffmpeg/ffmpeg_module.h"
 #include "media/ffmpeg/hardware_decoding.h"
 
@@ -10,6 +12,9 @@ const ModuleList& mediaModules() {
         {"ffmpeg libraries", startFFmpegModule, stopFFmpegModule},
         // Ends before the libraries' module: the shared device goes while FFmpeg is still set up.
         {"ffmpeg hardware", nullptr, releaseHardwareDecoding},
+        {"audio streams", startAudioStreamModule, stopAudioStreamModule},
+        // Ends before the streams: instances that the worker still holds close their sources.
+        {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},
     };
     return modules;
 }

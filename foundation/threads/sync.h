@@ -56,6 +56,21 @@ private:
     bool abandoned_ = false;
 };
 
+// Holds a mutex for a scope.
+class MutexGuard {
+public:
+    explicit MutexGuard(Mutex& mutex)
+        : mutex_(mutex) {
+        mutex_.lock();
+    }
+    ~MutexGuard() { mutex_.unlock(); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    Mutex& mutex_;
+};
+
 class Event : public RefCountedObject {
 public:
     // Manual reset, not signalled.

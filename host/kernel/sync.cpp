@@ -231,8 +231,16 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
         return WAIT_FAILED;
     }
     const uint32_t self = GetCurrentThreadId();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     bool abandoned = false;
+    if (milliseconds != 0 && milliseconds != INFINITE)
+        if (const std::shared_ptr<detail::FakeTime> fake = detail::activeFakeTime()) {
+            std::unique_lock guard(object->lock);
+            const bool taken = detail::waitOnFakeTime(*fake, object, guard, milliseconds,
+                                                      [&] { return detail::tryTake(object, self, abandoned); });
+            if (!taken) return WAIT_TIMEOUT;
+            return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+        }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock guard(object->lock);
     while (!detail::tryTake(object, self, abandoned)) {
         if (milliseconds == INFINITE)

@@ -38,6 +38,8 @@ bool SetEvent(HANDLE event);
 bool ResetEvent(HANDLE event);
 // WAIT_OBJECT_0, WAIT_ABANDONED (the mutex is now owned by the caller), WAIT_TIMEOUT, or
 // WAIT_FAILED with ERROR_INVALID_HANDLE. A thread handle is signalled once its thread has ended.
+// A time-out other than 0 and INFINITE runs on the test clock while one is installed
+// (host/kernel/fake_clock.h).
 uint32_t WaitForSingleObject(HANDLE object, uint32_t milliseconds);
 
 // Whether a handle belongs to this API (and not to a file); CloseHandle dispatches on it.

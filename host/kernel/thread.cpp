@@ -95,8 +95,12 @@ uint32_t GetCurrentThreadId() {
 }
 
 void Sleep(uint32_t milliseconds) {
-    if (milliseconds == 0)
+    if (milliseconds == 0) {
         std::this_thread::yield();
+        return;
+    }
+    if (const std::shared_ptr<detail::FakeTime> fake = detail::activeFakeTime())
+        detail::sleepOnFakeTime(*fake, milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

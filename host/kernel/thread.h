@@ -29,7 +29,8 @@ uint32_t GetThreadId(HANDLE thread);
 // Ids are handed out in order from 1 as threads first ask for theirs, or at creation; never 0.
 uint32_t GetCurrentThreadId();
 
-// Sleep(0) gives up the rest of the time slice.
+// Sleep(0) gives up the rest of the time slice. Other sleeps run on the test clock while one is
+// installed (host/kernel/fake_clock.h).
 void Sleep(uint32_t milliseconds);
 
 struct SYSTEM_INFO {

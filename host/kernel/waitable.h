@@ -3,6 +3,7 @@
 // share. Internal to the kernel service.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,5 +41,15 @@ WaitablePtr findHandle(HANDLE handle, Waitable::Kind kind);
 
 // Called as a thread ends: every mutex it still owns becomes abandoned and free.
 void abandonOwnedMutexes();
+
+// The installed test clock (host/kernel/fake_clock.h), or null.
+struct FakeTime;
+std::shared_ptr<FakeTime> activeFakeTime();
+// Sleeps until ms have passed on the test clock.
+void sleepOnFakeTime(FakeTime& time, uint32_t ms);
+// Waits on object->changed (guard holds object->lock) until take succeeds or ms have passed on
+// the test clock; false on time-out.
+bool waitOnFakeTime(FakeTime& time, const WaitablePtr& object, std::unique_lock<std::mutex>& guard, uint32_t ms,
+                    const std::function<bool()>& take);
 
 } // namespace host::detail

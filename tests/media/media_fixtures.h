@@ -1,11 +1,14 @@
 #pragma once
 // What the media tests share: the committed clips, a sandbox in which the FFmpeg layer's
-// process-wide state may be changed, a log recorder and a decoder for one stream.
+// process-wide state may be changed, a stream that raises, a log recorder and a decoder for one
+// stream.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "foundation/core/assert.h"
+#include "foundation/core/errors.h"
 #include "foundation/core/ref.h"
 #include "foundation/logging/logging.h"
 #include "foundation/streams/resource_stream.h"
@@ -61,6 +64,29 @@ public:
 
 private:
     FFmpegEntryTable saved_;
+};
+
+// A stream whose reads and seeks raise: a read error, or a broken contract of ours.
+class RaisingStream : public Stream {
+public:
+    explicit RaisingStream(bool assertion)
+        : assertion_(assertion) {}
+    int64_t position() override { return 0; }
+    void seek(int64_t) override { raise(); }
+    // Unknown, as for a decompressing stream.
+    int64_t size() override { return -1; }
+    void setSize(int64_t) override {}
+
+protected:
+    int32_t readBytes(uint8_t*, int32_t, int32_t) override { raise(); }
+    int32_t writeBytes(const uint8_t*, int32_t, int32_t) override { return 0; }
+
+private:
+    [[noreturn]] void raise() {
+        if (assertion_) ZT_FAIL("broken contract in a stream");
+        raiseLibraryError<StreamReadError>();
+    }
+    bool assertion_;
 };
 
 class RecordingLogger : public LockedLogger {

@@ -9,33 +9,11 @@
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
 #include "media/ffmpeg/ffmpeg_headers.h"
+#include "tests/media/media_fixtures.h"
 #include "tests/support/test_main.h"
 
 namespace zt::test {
 namespace {
-
-// A stream whose reads and seeks raise: a read error, or a broken contract of ours.
-class RaisingStream : public Stream {
-public:
-    explicit RaisingStream(bool assertion)
-        : assertion_(assertion) {}
-    int64_t position() override { return 0; }
-    void seek(int64_t) override { raise(); }
-    // Unknown, as for a decompressing stream.
-    int64_t size() override { return -1; }
-    void setSize(int64_t) override {}
-
-protected:
-    int32_t readBytes(uint8_t*, int32_t, int32_t) override { raise(); }
-    int32_t writeBytes(const uint8_t*, int32_t, int32_t) override { return 0; }
-
-private:
-    [[noreturn]] void raise() {
-        if (assertion_) ZT_FAIL("broken contract in a stream");
-        raiseLibraryError<StreamReadError>();
-    }
-    bool assertion_;
-};
 
 Ref<MemoryStream> hundredBytes() {
     Ref<MemoryStream> stream = MemoryStream::create();

@@ -1,0 +1,1 @@
+target_link_libraries(audio_probe_fuzz PRIVATE media)

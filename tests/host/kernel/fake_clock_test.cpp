@@ -1,0 +1,95 @@
+#include "host/kernel/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "host/kernel/errors.h"
+#include "host/kernel/sync.h"
+#include "host/kernel/thread.h"
+
+namespace host {
+namespace {
+
+TEST(FakeClock, TimeMovesOnlyWhenAdvancedAndTheSourceComesBackAfterwards) {
+    const MillisecondSource system = setMillisecondSource([] { return 5000u; });
+    {
+        FakeClock clock;
+        EXPECT_EQ(clock.now(), 5000u);
+        clock.advance(250);
+        EXPECT_EQ(timeGetTime(), 5250u);
+        EXPECT_EQ(clock.now(), 5250u);
+    }
+    EXPECT_EQ(timeGetTime(), 5000u);
+    setMillisecondSource(system);
+}
+
+TEST(FakeClock, SleepReturnsOnceItsTimeHasCome) {
+    FakeClock clock;
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        Sleep(10);
+        woke = true;
+    });
+    ASSERT_TRUE(clock.waitForBlocks(1));
+    clock.advance(9);
+    EXPECT_FALSE(woke);
+    clock.advance(1);
+    sleeper.join();
+    EXPECT_TRUE(woke);
+}
+
+TEST(FakeClock, TimedWaitTimesOutOnTheClockAndWakesOnItsObject) {
+    FakeClock clock;
+    HANDLE event = CreateEventW(nullptr, true, false, nullptr);
+    uint32_t timedOut = 0;
+    std::thread waiter([&] { timedOut = WaitForSingleObject(event, 100); });
+    ASSERT_TRUE(clock.waitForBlocks(1));
+    clock.advance(100);
+    waiter.join();
+    EXPECT_EQ(timedOut, WAIT_TIMEOUT);
+
+    uint32_t signalled = 0;
+    std::thread second([&] { signalled = WaitForSingleObject(event, 100); });
+    ASSERT_TRUE(clock.waitForBlocks(2));
+    SetEvent(event);
+    second.join();
+    EXPECT_EQ(signalled, WAIT_OBJECT_0);
+    EXPECT_EQ(clock.blockCount(), 2u);
+    // Satisfied at once: no block.
+    EXPECT_EQ(WaitForSingleObject(event, 100), WAIT_OBJECT_0);
+    EXPECT_EQ(clock.blockCount(), 2u);
+    CloseHandle(event);
+}
+
+TEST(FakeClock, UninstallingReleasesSleepersAndWaiters) {
+    HANDLE event = CreateEventW(nullptr, true, false, nullptr);
+    uint32_t result = 0;
+    std::thread sleeper;
+    std::thread waiter;
+    {
+        FakeClock clock;
+        sleeper = std::thread([] { Sleep(1000); });
+        waiter = std::thread([&] { result = WaitForSingleObject(event, 1000); });
+        ASSERT_TRUE(clock.waitForBlocks(2));
+    }
+    sleeper.join();
+    waiter.join();
+    EXPECT_EQ(result, WAIT_TIMEOUT);
+    CloseHandle(event);
+}
+
+TEST(FakeClock, WaitsWithoutATimeOutAreNotAffected) {
+    FakeClock clock;
+    HANDLE mutex = CreateMutexW(nullptr, false, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(clock.blockCount(), 0u);
+    CloseHandle(mutex);
+}
+
+} // namespace
+} // namespace host
