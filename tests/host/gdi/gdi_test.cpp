@@ -5,31 +5,13 @@
 #include <cstring>
 
 #include "host/kernel/errors.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/support/null_driver.h"
 
 namespace host {
 namespace {
 
-// A DIB section of width x height (negative: top-down) selected into its own memory context.
-struct Section {
-    BITMAPINFO256 info{};
-    HBITMAP bitmap = 0;
-    HDC dc = 0;
-    uint8_t* bits = nullptr;
-
-    Section(int32_t width, int32_t height, int32_t bitCount) {
-        info.bmiHeader = {40, width, height, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0, 0, 0};
-        void* memory = nullptr;
-        bitmap = CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &memory, 0, 0);
-        bits = static_cast<uint8_t*>(memory);
-        dc = CreateCompatibleDC(0);
-        SelectObject(dc, bitmap);
-    }
-    ~Section() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
+using test::Section;
 
 TEST(GdiSections, RowOrderFollowsTheSignOfTheHeight) {
     for (int32_t sign : {1, -1}) {
