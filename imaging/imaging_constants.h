@@ -48,3 +48,16 @@ namespace zt::imaging {
 constexpr uint8_t greyBrightnessColour[3] = {255, 255, 255};
 
 } // namespace zt::imaging
+
+namespace zt::imaging {
+
+// The resource section of PE files, by its name or, for sections the linker left in parts, by
+// the prefix of their names.
+constexpr const char* resourceSectionName = ".rsrc";
+constexpr const char* resourceSectionPrefix = ".rsrc$";
+// How deep the resource walk goes: the standard tree has 3 levels, anything past this is damage.
+constexpr int32_t maxResourceTreeDepth = 8;
+// The name PNG entries of icon files are loaded under: its extension picks the PNG loader.
+constexpr const char16_t* iconPngEntryName = u"icon.png";
+
+} // namespace zt::imaging
