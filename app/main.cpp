@@ -11,6 +11,7 @@
 #include "foundation/text/utf16.h"
 #include "foundation/version.h"
 #include "host/kernel/file_names.h"
+#include "imaging/modules.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
 #include "platform/system/screen_saver.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     auto& modules = zt::ModuleRegistry::global();
     try {
         modules.add(zt::foundationModules());
+        modules.add(zt::imagingModules());
         modules.add(zt::platformModules());
         modules.startAll();
         const int status = run(programArguments(argc, argv));

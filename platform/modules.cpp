@@ -1,6 +1,8 @@
 #include "platform/modules.h"
 
 #include "platform/display/monitor_list.h"
+#include "platform/input/cursors.h"
+#include "platform/input/pointer_input.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
@@ -24,6 +26,9 @@ const ModuleList& platformModules() {
         {"sessionLock", startSessionLockModule, stopSessionLockModule},
         {"screenSaver", startScreenSaverModule, stopScreenSaverModule},
         {"monitors", startMonitorsModule, stopMonitorsModule},
+        {"pointerInput", startPointerInputModule, nullptr},
+        // Its icon-file reader loads through imaging's loaders, whose modules start before these.
+        {"cursors", startCursorModule, stopCursorModule},
     };
     return modules;
 }
