@@ -1,7 +1,6 @@
 #include "host/winsys/keyboard.h"
 
 #include <cstring>
-#include <string>
 
 #include "host/kernel/code_pages.h"
 #include "host/kernel/locale.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "foundation/core/errors.h"
-#include "foundation/text/utf16.h"
 #include "imaging/bmp/bmp_decoder.h"
 #include "imaging/imaging_constants.h"
 

@@ -1,6 +1,5 @@
 #include "platform/input/icon_file_decoder.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/core/errors.h"
