@@ -210,3 +210,18 @@ inline constexpr const char16_t* versionKey = u"version";
 inline constexpr Color placeholderColor = makeColor(128, 128, 128, 255);
 
 } // namespace zt::containerTexts
+
+// ---- Icon and cursor files, PE resources -----------------------------------------------------
+
+namespace zt::iconTexts {
+
+// The resource section of PE files, by its name or, for sections the linker left in parts, by
+// the prefix of their names.
+inline constexpr const char* resourceSectionName = ".rsrc";
+inline constexpr const char* resourceSectionPrefix = ".rsrc$";
+// How deep the resource walk goes: the standard tree has 3 levels, anything past this is damage.
+inline constexpr int32_t maxResourceTreeDepth = 8;
+// The name PNG entries of icon files are loaded under: its extension picks the PNG loader.
+inline constexpr const char16_t* iconPngEntryName = u"icon.png";
+
+} // namespace zt::iconTexts

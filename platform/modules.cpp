@@ -2,6 +2,8 @@
 
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
+#include "platform/input/cursors.h"
+#include "platform/input/pointer_input.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
@@ -28,6 +30,9 @@ const ModuleList& platformModules() {
         {"sessionLock", startSessionLockModule, stopSessionLockModule},
         {"screenSaver", startScreenSaverModule, stopScreenSaverModule},
         {"monitors", startMonitorsModule, stopMonitorsModule},
+        {"pointerInput", startPointerInputModule, nullptr},
+        // Its icon-file reader loads through imaging's loaders, whose modules start before these.
+        {"cursors", startCursorModule, stopCursorModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.

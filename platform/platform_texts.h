@@ -1,7 +1,9 @@
 #pragma once
 // The fixed texts and open values the platform layer chooses: library, class and device names,
 // the version and locale defaults, the empty rectangle, and the open values of the registry, path
-// and shell modules.
+// and shell modules, the key names and the input texts.
+#include <cstdint>
+
 #include "drawing/geometry/rectangles.h"
 #include "foundation/containers/byte_set.h"
 
@@ -103,6 +105,114 @@ inline constexpr PathTexts pathTexts{
     u"%LOCALAPPDATA%", u"%COMMONAPPDATA%",     u"%WINDIR%",  u"linux64",  u"LOCALAPPDATA", u"APPDATA",
     u"WINDIR",         u"/usr/share/zoetrope", u"TMPDIR",    u"TMP",      u"HOME",         u".cache",
     u"shell32.dll",    "SHGetPathFromIDListW",
+};
+
+// A key's name for shortcut texts: an identifier whose words are joined by underscores (shown
+// as one word with each initial kept), and an optional shorter alternative shown as it stands.
+struct KeyNameText {
+    uint8_t code;
+    const char16_t* name;
+    const char16_t* alternative;
+};
+
+// By virtual-key code; a code listed twice keeps the later name, and both stay findable.
+inline constexpr KeyNameText keyNameTexts[] = {
+    {3, u"BREAK", nullptr},
+    {8, u"BACKSPACE", u"BkSp"},
+    {9, u"TAB", nullptr},
+    {12, u"CLEAR", nullptr},
+    {13, u"ENTER", nullptr},
+    {16, u"SHIFT", nullptr},
+    {17, u"CONTROL", u"Ctrl"},
+    {18, u"ALTERNATE", u"Alt"},
+    {19, u"PAUSE", nullptr},
+    {20, u"CAPS_LOCK", u"Caps"},
+    {21, u"KANA", nullptr},
+    {21, u"HANGUL", nullptr},
+    {23, u"JUNJA", nullptr},
+    {24, u"FINAL", nullptr},
+    {25, u"HANJA", nullptr},
+    {25, u"KANJI", nullptr},
+    {27, u"ESCAPE", u"Esc"},
+    {28, u"CONVERT", nullptr},
+    {29, u"NON_CONVERT", nullptr},
+    {30, u"ACCEPT", nullptr},
+    {31, u"MODE_CHANGE", nullptr},
+    {32, u"SPACE", nullptr},
+    {33, u"PAGE_UP", u"PgUp"},
+    {34, u"PAGE_DOWN", u"PgDn"},
+    {35, u"END", nullptr},
+    {36, u"HOME", nullptr},
+    {37, u"LEFT", nullptr},
+    {38, u"UP", nullptr},
+    {39, u"RIGHT", nullptr},
+    {40, u"DOWN", nullptr},
+    {41, u"SELECT", nullptr},
+    {42, u"PRINT", nullptr},
+    {43, u"EXECUTE", nullptr},
+    {44, u"PRINT_SCREEN", u"PrtSc"},
+    {45, u"INSERT", u"Ins"},
+    {46, u"DELETE", u"Del"},
+    {47, u"HELP", nullptr},
+    {91, u"LEFT_WINDOWS", nullptr},
+    {92, u"RIGHT_WINDOWS", nullptr},
+    {93, u"APPLICATIONS", u"Apps"},
+    {96, u"NUMPAD_0", u"Num0"},
+    {97, u"NUMPAD_1", u"Num1"},
+    {98, u"NUMPAD_2", u"Num2"},
+    {99, u"NUMPAD_3", u"Num3"},
+    {100, u"NUMPAD_4", u"Num4"},
+    {101, u"NUMPAD_5", u"Num5"},
+    {102, u"NUMPAD_6", u"Num6"},
+    {103, u"NUMPAD_7", u"Num7"},
+    {104, u"NUMPAD_8", u"Num8"},
+    {105, u"NUMPAD_9", u"Num9"},
+    {106, u"MULTIPLY", u"Num*"},
+    {107, u"ADD", nullptr},
+    {108, u"SEPARATOR", nullptr},
+    {109, u"SUBTRACT", u"Num-"},
+    {110, u"DECIMAL", nullptr},
+    {111, u"DIVIDE", u"Num/"},
+    {144, u"NUM_LOCK", u"NumLk"},
+    {145, u"SCROLL_LOCK", u"ScrLk"},
+    {186, u"SEMICOLON", nullptr},
+    {187, u"EQUALS", nullptr},
+    {188, u"COMMA", nullptr},
+    {189, u"MINUS", nullptr},
+    {190, u"PERIOD", nullptr},
+    {191, u"SLASH", u"/"},
+    {192, u"GRAVE", nullptr},
+    {219, u"LEFT_BRACKET", nullptr},
+    {220, u"BACKSLASH", nullptr},
+    {221, u"RIGHT_BRACKET", nullptr},
+    {222, u"APOSTROPHE", nullptr},
+};
+
+struct InputTexts {
+    // F1 to F24.
+    const char16_t* functionKeyPrefix;
+    // Keys without a name: the prefix and the code in two hexadecimal digits.
+    const char16_t* unnamedKeyPrefix;
+    // Shortcut texts: the Windows-key and Shift prefixes and what joins the parts.
+    const char16_t* windowsKeyPrefix;
+    const char16_t* shiftPrefix;
+    const char16_t* comboSeparator;
+    // The message older mouse drivers send wheel turns as.
+    const char16_t* wheelMessageName;
+    // What an Alt code of 1 to 32 types: code page 437's glyphs of the control codes, then the
+    // space (entry 0 is never typed).
+    const char16_t* controlCodeGlyphs;
+};
+
+inline constexpr InputTexts inputTexts{
+    u"F",
+    u"Key",
+    u"Win",
+    u"Shift",
+    u"+",
+    u"MSWHEEL_ROLLMSG",
+    u"\u0000\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C\u25BA"
+    u"\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC ",
 };
 
 } // namespace zt

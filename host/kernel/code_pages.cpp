@@ -20,11 +20,18 @@ namespace {
 // iconv's name of the UTF-16 form the program holds text in.
 constexpr const char* wideCharset = "UTF-16LE";
 
+// The OEM code page of the user's locale, from the locale table; it stays an OEM code page
+// under a UTF-8 character set, as the typed Alt codes that use it need.
+uint32_t localeOemCodePage() {
+    return localeCodePage(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTCODEPAGE);
+}
+
 std::string charsetOf(uint32_t codePage) {
     switch (codePage) {
     case CP_ACP:
-    case CP_OEMCP:
         return nl_langinfo(CODESET);
+    case CP_OEMCP:
+        return "CP" + std::to_string(localeOemCodePage());
     case CP_UTF8:
         return "UTF-8";
     case 20127:
@@ -86,6 +93,37 @@ int32_t deliver(const std::string& converted, std::size_t unitSize, void* target
     return static_cast<int32_t>(units);
 }
 
+// The code pages of the IBM PC's character sets, which show glyphs for the control codes.
+constexpr uint32_t glyphCodePages[] = {437, 720, 737, 775, 850, 852, 855, 857, 858,
+                                       860, 861, 862, 863, 864, 865, 866, 869};
+
+bool hasControlGlyphs(uint32_t codePage) {
+    if (codePage == CP_OEMCP) codePage = localeOemCodePage();
+    for (uint32_t c : glyphCodePages)
+        if (c == codePage) return true;
+    return false;
+}
+
+// The glyphs of the control codes 1 to 31, then that of 127.
+constexpr char16_t controlGlyphs[] =
+    u"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
+    u"\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194"
+    u"\u25B2\u25BC\u2302";
+
+// Replaces the control codes of a single-byte conversion by their glyphs.
+void useGlyphs(std::string& converted) {
+    for (std::size_t i = 0; i + 1 < converted.size(); i += 2) {
+        const auto unit =
+            static_cast<uint16_t>(static_cast<uint8_t>(converted[i]) | static_cast<uint8_t>(converted[i + 1]) << 8);
+        char16_t glyph = 0;
+        if (unit >= 1 && unit <= 31) glyph = controlGlyphs[unit - 1];
+        if (unit == 127) glyph = controlGlyphs[31];
+        if (!glyph) continue;
+        converted[i] = static_cast<char>(glyph & 0xFF);
+        converted[i + 1] = static_cast<char>(glyph >> 8);
+    }
+}
+
 struct LeadByteRanges {
     uint32_t codePage;
     uint8_t ranges[4];
@@ -132,7 +170,7 @@ CaseMappingBackend installedCaseMapping{icuUpper, icuLower};
 
 } // namespace
 
-int32_t MultiByteToWideChar(uint32_t codePage, uint32_t, const char* bytes, int32_t count, char16_t* wide,
+int32_t MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* bytes, int32_t count, char16_t* wide,
                             int32_t wideLength) {
     if (!bytes || count == 0 || count < -1 || wideLength < 0 || (wideLength > 0 && !wide)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -144,6 +182,7 @@ int32_t MultiByteToWideChar(uint32_t codePage, uint32_t, const char* bytes, int3
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if ((flags & MB_USEGLYPHCHARS) && hasControlGlyphs(codePage)) useGlyphs(converted);
     return deliver(converted, sizeof(char16_t), wide, wideLength);
 }
 
@@ -168,7 +207,7 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t* wide, i
 
 bool GetCPInfo(uint32_t codePage, CPINFO* info) {
     if (codePage == CP_ACP) codePage = GetACP();
-    if (codePage == CP_OEMCP) codePage = GetOEMCP();
+    if (codePage == CP_OEMCP) codePage = localeOemCodePage();
     if (!info || codePage == CP_ACP || codePage == CP_OEMCP || !canConvert(codePage)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;

@@ -8,9 +8,13 @@
 
 namespace host {
 
-constexpr uint32_t CP_ACP = 0; // the system's 8-bit code page: the locale's character set
-constexpr uint32_t CP_OEMCP = 1;
+constexpr uint32_t CP_ACP = 0;   // the system's 8-bit code page: the locale's character set
+constexpr uint32_t CP_OEMCP = 1; // the locale's OEM code page (437 for US English), whatever its character set
 constexpr uint32_t CP_UTF8 = 65001;
+
+// MultiByteToWideChar flags.
+// The OEM code pages' glyphs (smileys, arrows, a house) for the control codes 1 to 31 and 127.
+constexpr uint32_t MB_USEGLYPHCHARS = 4;
 
 // Converts count bytes (-1: up to and including a terminating zero) to UTF-16. With
 // wideLength 0 the number of units needed is returned and nothing is written. Returns 0 with

@@ -171,6 +171,14 @@ int32_t GetLocaleInfoW(LCID locale, uint32_t type, char16_t* data, int32_t count
     return needed;
 }
 
+uint32_t localeCodePage(LCID locale, uint32_t type) {
+    char16_t text[16] = {};
+    uint32_t codePage = 0;
+    if (GetLocaleInfoW(locale, type, text, 16) > 0)
+        for (const char16_t* c = text; *c >= u'0' && *c <= u'9'; ++c) codePage = codePage * 10 + (*c - u'0');
+    return codePage;
+}
+
 uint32_t GetACP() {
     const UserLocale user = userLocale();
     return user.utf8 ? CP_UTF8 : user.entry->ansiCodePage;

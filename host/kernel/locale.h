@@ -34,6 +34,9 @@ LCID GetUserDefaultLCID();
 // language id with sublanguage 0 for the language's default. ERROR_INVALID_PARAMETER for an
 // unknown locale, ERROR_INVALID_FLAGS for an item not kept, ERROR_INSUFFICIENT_BUFFER.
 int32_t GetLocaleInfoW(LCID locale, uint32_t type, char16_t* data, int32_t count);
+// The leading decimal digits of a code-page item (LOCALE_IDEFAULTCODEPAGE,
+// LOCALE_IDEFAULTANSICODEPAGE) of GetLocaleInfoW; 0 when it gives none.
+uint32_t localeCodePage(LCID locale, uint32_t type);
 // The system's ANSI and OEM code pages: 65001 under a UTF-8 locale, else the locale's.
 uint32_t GetACP();
 uint32_t GetOEMCP();

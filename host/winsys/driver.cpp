@@ -1,5 +1,6 @@
 #include "host/winsys/driver.h"
 
+#include "host/winsys/keyboard.h"
 #include "host/winsys/messages.h"
 
 namespace host {
@@ -146,6 +147,53 @@ FrameMetrics NullDriver::frameMetrics() {
 POINT NullDriver::cursorPos() {
     std::lock_guard guard(lock_);
     return cursor_;
+}
+
+void NullDriver::moveCursor(POINT point) {
+    record("cursorPos " + std::to_string(point.x) + " " + std::to_string(point.y));
+    setCursorPos(point);
+}
+
+void NullDriver::cursorChanged(const CursorShape* shape) {
+    if (!shape)
+        record("cursor none");
+    else if (shape->standardId)
+        record("cursor standard " + std::to_string(shape->standardId));
+    else
+        record("cursor " + std::to_string(shape->width) + " x " + std::to_string(shape->height));
+    std::lock_guard guard(lock_);
+    cursorShape_ = shape ? std::optional<CursorShape>(*shape) : std::nullopt;
+}
+
+std::optional<CursorShape> NullDriver::cursorShape() const {
+    std::lock_guard guard(lock_);
+    return cursorShape_;
+}
+
+std::u16string NullDriver::keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) {
+    const UINT key = static_cast<UINT>(keyDown.wParam & 0xFF);
+    const bool shift = keyState[VK_SHIFT] & 0x80;
+    if (key >= 'A' && key <= 'Z') return std::u16string(1, static_cast<char16_t>(shift ? key : key - 'A' + 'a'));
+    if (key >= '0' && key <= '9')
+        return std::u16string(1, shift ? u")!@#$%^&*("[key - '0'] : static_cast<char16_t>(key));
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+        return std::u16string(1, static_cast<char16_t>(u'0' + key - VK_NUMPAD0));
+    struct Typed {
+        UINT key;
+        char16_t plain;
+        char16_t shifted;
+    };
+    static constexpr Typed typed[] = {
+        {VK_SPACE, u' ', u' '},     {VK_RETURN, u'\r', u'\r'},  {VK_TAB, u'\t', u'\t'},      {VK_BACK, u'\b', u'\b'},
+        {VK_ESCAPE, 0x1B, 0x1B},    {VK_MULTIPLY, u'*', u'*'},  {VK_ADD, u'+', u'+'},        {VK_SUBTRACT, u'-', u'-'},
+        {VK_DECIMAL, u'.', u'.'},   {VK_DIVIDE, u'/', u'/'},    {VK_OEM_1, u';', u':'},      {VK_OEM_PLUS, u'=', u'+'},
+        {VK_OEM_COMMA, u',', u'<'}, {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
+        {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},     {VK_OEM_5, u'\\', u'|'},     {VK_OEM_6, u']', u'}'},
+        {VK_OEM_7, u'\'', u'"'},
+    };
+    for (const Typed& t : typed)
+        if (t.key == key) return std::u16string(1, shift ? t.shifted : t.plain);
+    return {};
 }
 
 bool NullDriver::keepDisplayOn(bool on) {

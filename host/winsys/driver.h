@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct FrameMetrics {
     int32_t cyCaption = 23;
 };
 
+// What the pointer looks like: one of the system's cursors, or pixels with a hot spot.
+struct CursorShape {
+    // The IDC_ number of a system cursor; 0 for one drawn from the pixels.
+    uintptr_t standardId = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    POINT hotSpot{0, 0};
+    // Straight-alpha pixels, 0xAARRGGBB, the top row first.
+    std::vector<uint32_t> pixels;
+};
+
 class Driver {
 public:
     virtual ~Driver() = default;
@@ -47,6 +59,12 @@ public:
     virtual FrameMetrics frameMetrics() = 0;
     // The pointer on the virtual screen.
     virtual POINT cursorPos() = 0;
+    virtual void moveCursor(POINT point) = 0;
+    // The cursor shown over the program's windows; null hides it.
+    virtual void cursorChanged(const CursorShape* shape) = 0;
+    // The characters a key down types, given the thread's key state (keyboard.h); none for keys
+    // that type nothing.
+    virtual std::u16string keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) = 0;
     // Keeps the display from blanking and the system from sleeping, or lets them again; false
     // when the system refused.
     virtual bool keepDisplayOn(bool on) = 0;
@@ -71,6 +89,8 @@ public:
     void setDisplays(std::vector<DisplayInfo> displays);
     void setFrameMetrics(const FrameMetrics& frame);
     void setCursorPos(POINT point);
+    // The shape it was told last; none when hidden or never told.
+    std::optional<CursorShape> cursorShape() const;
     // keepDisplayOn requests fail while refused (they are recorded all the same).
     void setKeepDisplayOnRefused(bool refused);
 
@@ -82,6 +102,12 @@ public:
     std::vector<DisplayInfo> displays() override;
     FrameMetrics frameMetrics() override;
     POINT cursorPos() override;
+    // Recorded as "cursorPos x y".
+    void moveCursor(POINT point) override;
+    // Recorded as "cursor standard N", "cursor W x H" or "cursor none".
+    void cursorChanged(const CursorShape* shape) override;
+    // A US keyboard layout by key and Shift.
+    std::u16string keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) override;
     bool keepDisplayOn(bool on) override;
     void pumpEvents() override;
     void waitEvents() override;
@@ -99,6 +125,7 @@ private:
     std::vector<DisplayInfo> displays_{DisplayInfo{}};
     FrameMetrics frame_;
     POINT cursor_{0, 0};
+    std::optional<CursorShape> cursorShape_;
     bool keepDisplayOnRefused_ = false;
 };
 

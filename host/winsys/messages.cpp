@@ -10,6 +10,7 @@
 
 #include "host/kernel/errors.h"
 #include "host/winsys/driver.h"
+#include "host/winsys/keyboard.h"
 #include "host/winsys/names.h"
 #include "host/winsys/windows.h"
 
@@ -116,7 +117,10 @@ bool takeFrom(std::deque<MSG>& lane, MSG* out, HWND window, UINT first, UINT las
 // Callers hold the queue's lock.
 bool take(ThreadQueue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
     if (takeFrom(q.posted, out, window, first, last, remove)) return true;
-    if (takeFrom(q.input, out, window, first, last, remove)) return true;
+    if (takeFrom(q.input, out, window, first, last, remove)) {
+        if (remove) updateKeyState(*out);
+        return true;
+    }
     // The quit message comes only once the queue is otherwise empty.
     if (!q.quit || !((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) return false;
     *out = makeMessage(0, WM_QUIT, static_cast<WPARAM>(static_cast<int64_t>(q.quitCode)), 0);
@@ -215,11 +219,6 @@ BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return addMessage(thread, makeMessage(window, message, wParam, lParam), Lane::postedFirst) ? TRUE : FALSE;
-}
-
-// Characters come from key messages, which no driver delivers: there is nothing to translate.
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* message) {

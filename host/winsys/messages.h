@@ -15,6 +15,10 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A send that does not wait: a direct call on the window's thread, a posting from elsewhere.
 BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Key downs post their characters (WM_CHAR, WM_SYSCHAR after WM_SYSKEYDOWN) with the key's
+// lParam; the characters come from the driver. Keypad digits typed with Alt held make none; the
+// release of Alt after them posts the code's character with Alt's scan code and the transition
+// bit. TRUE for the four key messages (keyboard.h).
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageW(const MSG* message);
 // Numbers from 0xC000 up, the same for the same name (case-insensitive); 0 for an empty name.

@@ -14,4 +14,9 @@ BOOL GetCursorPos(POINT* point) {
     return TRUE;
 }
 
+BOOL SetCursorPos(int32_t x, int32_t y) {
+    driver().moveCursor({x, y});
+    return TRUE;
+}
+
 } // namespace host

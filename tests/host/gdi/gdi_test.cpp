@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "host/kernel/errors.h"
-#include "tests/host/gdi/dib_fixture.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/support/null_driver.h"
 
 namespace host {
 namespace {
+
+using test::Section;
 
 TEST(GdiSections, RowOrderFollowsTheSignOfTheHeight) {
     for (int32_t sign : {1, -1}) {

@@ -51,6 +51,32 @@ TEST(CodePages, InvalidSequencesAreReplaced) {
     EXPECT_EQ(std::string(narrow, 3), "a?b");
 }
 
+// The IBM PC code pages show glyphs for the control codes when asked; others keep the codes.
+// The last byte, 0xE9, is theta in 437, shcha in 866 and e acute in 1252.
+TEST(CodePages, GlyphCharactersForControlCodes) {
+    struct Case {
+        uint32_t codePage;
+        uint32_t flags;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {437, MB_USEGLYPHCHARS, u"\u263A\u2022\u25BC\u2302A\u0398"},
+        {866, MB_USEGLYPHCHARS, u"\u263A\u2022\u25BC\u2302A\u0449"},
+        {437, 0, u"\u0001\u0007\u001F\u007FA\u0398"},
+        {1252, MB_USEGLYPHCHARS, u"\u0001\u0007\u001F\u007FA\u00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        char16_t wide[8] = {};
+        ASSERT_EQ(MultiByteToWideChar(c.codePage, c.flags,
+                                      "\x01\x07\x1F\x7F"
+                                      "A\xE9",
+                                      6, wide, 8),
+                  6);
+        EXPECT_EQ(std::u16string(wide, 6), c.expected);
+    }
+}
+
 TEST(CodePages, CaseCallsKeepTheLength) {
     std::u16string text = u"a\u00E9\u00DF\U00010428";
     EXPECT_EQ(CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size())), text.size());

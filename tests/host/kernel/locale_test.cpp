@@ -136,6 +136,33 @@ TEST_F(LocaleEnvironment, CodePageInfoReportsLeadBytes) {
     EXPECT_EQ(info.LeadByte[0], 0);
 }
 
+// Typed Alt codes need the OEM code page itself, also where the system code pages are UTF-8.
+TEST_F(LocaleEnvironment, OemCodePageConversionsUseTheLocalesOemCodePage) {
+    struct Case {
+        const char* lang;
+        char16_t e9;
+        uint32_t maxCharSize;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", u'\u0398', 1}, // 437
+        {"ru_RU.UTF-8", u'\u0449', 1}, // 866
+        {"en_GB", u'\u00DA', 1},       // 850
+        {"ja_JP.UTF-8", 0, 2},         // 932: a lead byte alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        set("LANG", c.lang);
+        char16_t wide[2] = {};
+        if (c.e9) {
+            ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, "\xE9", 1, wide, 2), 1);
+            EXPECT_EQ(wide[0], c.e9);
+        }
+        CPINFO info{};
+        ASSERT_TRUE(GetCPInfo(CP_OEMCP, &info));
+        EXPECT_EQ(info.MaxCharSize, c.maxCharSize);
+    }
+}
+
 TEST_F(LocaleEnvironment, AnOverrideReplacesTheLanguageNotTheCharacterSet) {
     set("LANG", "en_US.UTF-8");
     overrideUserDefaultLcid(0x00010000);

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "host/gdi/fonts.h"
-#include "tests/host/gdi/dib_fixture.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/host/gdi/fonts/font_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace host {
 namespace {
+
+using test::Section;
 
 using zt::test::boxFace;
 using zt::test::monoFace;

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "host/gdi/fonts.h"
-#include "tests/host/gdi/dib_fixture.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/host/gdi/fonts/font_fixture.h"
 
 namespace host {
 namespace {
+
+using test::Section;
 
 using zt::test::boxFace;
 using zt::test::sansFace;

@@ -1,0 +1,1 @@
+target_link_libraries(icon_resources_fuzz PRIVATE imaging)
