@@ -24,6 +24,18 @@ constexpr float transitionFullLevel = 255.0f;
 constexpr float centreFraction = 0.5f;
 // Turns the whole-number centre parameters of the centre reveals (percent) into fractions.
 constexpr float centrePercentFactor = 0.01f;
+// The near and far edge as fractions of the size: where the edge wipes start.
+constexpr float nearEdgeFraction = 0.0f;
+constexpr float farEdgeFraction = 1.0f;
+
+// The wipes' feather follows a quadratic ease-in/ease-out over levels 0..255: k x x^2 below the
+// threshold, 255 - k x (255 - x)^2 from it on. Threshold 127.5 with k = 1 / 127.5 makes the two
+// halves meet at 127.5 and runs the curve from 0 at 0 to 255 at 255.
+constexpr float wipeEaseThreshold = 127.5f;
+constexpr float wipeEaseFactor = 1.0f / 127.5f;
+// Feather sub-bands narrower than this (pixels) merge into the next one, so a narrow feather is
+// drawn in fewer, wider pieces.
+constexpr float wipeMinBandWidth = 2.0f;
 
 // The random dissolve. A cell's delay is drawn below spread x dissolveDelayScale; the time T of
 // the run goes from -dissolveTimeOffset to spread x dissolveDelayScale + dissolveTimeSpan -

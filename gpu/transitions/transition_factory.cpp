@@ -1,10 +1,17 @@
 #include "gpu/transitions/transition_factory.h"
 
+#include <initializer_list>
+
 #include "gpu/transitions/cross_fade_transition.h"
 #include "gpu/transitions/push_transition.h"
 #include "gpu/transitions/random_dissolve_transition.h"
 #include "gpu/transitions/slide_transition.h"
 #include "gpu/transitions/transition_constants.h"
+#include "gpu/transitions/wipes/box_wipe_transition.h"
+#include "gpu/transitions/wipes/circle_wipe_transition.h"
+#include "gpu/transitions/wipes/diagonal_wipe_transition.h"
+#include "gpu/transitions/wipes/diamond_wipe_transition.h"
+#include "gpu/transitions/wipes/straight_wipe_transitions.h"
 
 namespace zt {
 
@@ -53,6 +60,91 @@ Ref<Transition> makeSlide(const TransitionRequest& request) {
     return direction ? makeRef<SlideTransition>(direction) : nullptr;
 }
 
+// The position in the list of the first flag that is set; -1 when none is.
+int32_t firstSetFlag(const TransitionDescriptor& d, std::initializer_list<int32_t> flags) {
+    int32_t position = 0;
+    for (const int32_t flag : flags) {
+        if (d.flag(flag)) return position;
+        ++position;
+    }
+    return -1;
+}
+
+template <typename Wipe> Ref<Transition> makeWipe(float xFraction, float yFraction, bool drawsOld) {
+    auto wipe = makeRef<Wipe>(xFraction, yFraction);
+    wipe->drawsOldPicture = drawsOld;
+    return wipe;
+}
+
+Ref<Transition> makeCentreReveal(const TransitionRequest& request) {
+    const TransitionDescriptor& d = request.descriptor;
+    const float x = static_cast<float>(d.intParam(0)) * centrePercentFactor;
+    const float y = static_cast<float>(d.intParam(1)) * centrePercentFactor;
+    const bool closing = d.flag(0);
+    switch (firstSetFlag(d, {2, 3, 4})) {
+    case 0:
+        return makeRef<CircleWipeTransition>(x, y, closing);
+    case 1:
+        return makeWipe<DiamondWipeTransition>(x, y, closing);
+    case 2:
+        return makeWipe<BoxWipeTransition>(x, y, closing);
+    default:
+        return nullptr;
+    }
+}
+
+// g0..g3 close towards the middle, g4..g7 open from it; each group horizontal, vertical,
+// diagonal and mirrored diagonal.
+Ref<Transition> makeSplit(const TransitionRequest& request) {
+    constexpr float c = centreFraction;
+    switch (firstSetFlag(request.descriptor, {0, 1, 2, 3, 4, 5, 6, 7})) {
+    case 0:
+        return makeWipe<HorizontalWipeTransition>(c, c, true);
+    case 1:
+        return makeWipe<VerticalWipeTransition>(c, c, true);
+    case 2:
+        return makeRef<DiagonalWipeTransition>(diagonalFromMiddle, 1);
+    case 3:
+        return makeRef<DiagonalWipeTransition>(diagonalFromMiddle, 3);
+    case 4:
+        return makeWipe<HorizontalWipeTransition>(c, c, false);
+    case 5:
+        return makeWipe<VerticalWipeTransition>(c, c, false);
+    case 6:
+        return makeRef<DiagonalWipeTransition>(diagonalFromMiddle, 2);
+    case 7:
+        return makeRef<DiagonalWipeTransition>(diagonalFromMiddle, 4);
+    default:
+        return nullptr;
+    }
+}
+
+// g0..g7 are the directions of motion in reading order: up-left, up, up-right, left, right,
+// down-left, down, down-right. A wipe moving up-left starts at the bottom-right corner.
+Ref<Transition> makeEdgeWipe(const TransitionRequest& request) {
+    constexpr float c = centreFraction;
+    switch (firstSetFlag(request.descriptor, {0, 1, 2, 3, 4, 5, 6, 7})) {
+    case 0:
+        return makeRef<DiagonalWipeTransition>(diagonalFromCorner, 2);
+    case 1:
+        return makeWipe<VerticalWipeTransition>(c, farEdgeFraction, false);
+    case 2:
+        return makeRef<DiagonalWipeTransition>(diagonalFromCorner, 3);
+    case 3:
+        return makeWipe<HorizontalWipeTransition>(farEdgeFraction, c, false);
+    case 4:
+        return makeWipe<HorizontalWipeTransition>(nearEdgeFraction, c, false);
+    case 5:
+        return makeRef<DiagonalWipeTransition>(diagonalFromCorner, 4);
+    case 6:
+        return makeWipe<VerticalWipeTransition>(c, nearEdgeFraction, false);
+    case 7:
+        return makeRef<DiagonalWipeTransition>(diagonalFromCorner, 1);
+    default:
+        return nullptr;
+    }
+}
+
 Ref<Transition> makeCustom(const TransitionRequest& request) {
     if (!customTransitionHook) return makeCrossFade(request);
     return customTransitionHook(request.hookArgument, request.descriptor.customData.get());
@@ -65,9 +157,9 @@ constexpr TransitionMaker makers[] = {
     makeRandomDissolve, // 1
     makeCrossFade,      // 2
     makeCrossFade,      // 3: the 3D fold and shapes
-    makeCrossFade,      // 4: the centre reveals
-    makeCrossFade,      // 5: the splits from the middle
-    makeCrossFade,      // 6: the edge and corner wipes
+    makeCentreReveal,   // 4
+    makeSplit,          // 5
+    makeEdgeWipe,       // 6
     makePush,           // 7
     makeSlide,          // 8
     makeCrossFade,      // 9: the page curl

@@ -10,6 +10,11 @@
 #include "gpu/transitions/random_dissolve_transition.h"
 #include "gpu/transitions/slide_transition.h"
 #include "gpu/transitions/transition_constants.h"
+#include "gpu/transitions/wipes/box_wipe_transition.h"
+#include "gpu/transitions/wipes/circle_wipe_transition.h"
+#include "gpu/transitions/wipes/diagonal_wipe_transition.h"
+#include "gpu/transitions/wipes/diamond_wipe_transition.h"
+#include "gpu/transitions/wipes/straight_wipe_transitions.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -50,9 +55,6 @@ TEST(TransitionFactory, KindsAndTheirParameters) {
         {"dissolve", 1, {4, 3, 20, 9}, {}, "RandomDissolveTransition", 0},
         // Effects still to come stand in as cross-fades, whatever their flags.
         {"shapes", 3, {}, {0, 0, 1}, "CrossFadeTransition", 0},
-        {"centre reveals", 4, {}, {1}, "CrossFadeTransition", 0},
-        {"splits", 5, {}, {1}, "CrossFadeTransition", 0},
-        {"edge wipes", 6, {}, {1}, "CrossFadeTransition", 0},
         {"page curl", 9, {}, {}, "CrossFadeTransition", 0},
         {"flip", 10, {}, {1}, "CrossFadeTransition", 0},
         {"strip flip", 11, {}, {1}, "CrossFadeTransition", 0},
@@ -76,6 +78,74 @@ TEST(TransitionFactory, KindsAndTheirParameters) {
         EXPECT_EQ(directionOf(t), c.direction);
         if (c.direction) {
             EXPECT_TRUE(t->extendsLayerEdges);
+        }
+    }
+}
+
+TEST(TransitionFactory, WipeKinds) {
+    constexpr float c = centreFraction;
+    constexpr int none = -1;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::vector<int32_t> ints;
+        std::vector<uint8_t> flags;
+        const char* expected;
+        bool drawsOld;
+        // The straight and centre wipes' origin fractions.
+        float x, y;
+        // The diagonal's mode and slant.
+        int mode;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        // Centre reveals: the centre in percent of the size; g0 closes.
+        {"circle", 4, {30, 70}, {0, 0, 1}, "CircleWipeTransition", false, 0.3f, 0.7f, none, false},
+        {"closing circle", 4, {50, 50}, {1, 0, 1}, "CircleWipeTransition", true, 0.5f, 0.5f, none, false},
+        {"diamond", 4, {10, 20}, {0, 0, 0, 1}, "DiamondWipeTransition", false, 0.1f, 0.2f, none, false},
+        {"closing box", 4, {150, -20}, {1, 0, 0, 0, 1}, "BoxWipeTransition", true, 1.5f, -0.2f, none, false},
+        {"circle before diamond", 4, {}, {0, 0, 1, 1}, "CircleWipeTransition", false, 0, 0, none, false},
+        {"diamond before box", 4, {}, {0, 0, 0, 1, 1}, "DiamondWipeTransition", false, 0, 0, none, false},
+        {"only g0", 4, {50, 50}, {1}, "null", false, 0, 0, none, false},
+        {"centre reveal without flags", 4, {50, 50}, {}, "null", false, 0, 0, none, false},
+        // Splits: g0..g3 close towards the middle, g4..g7 open from it.
+        {"g0", 5, {}, {1}, "HorizontalWipeTransition", true, c, c, none, false},
+        {"g1", 5, {}, {0, 1}, "VerticalWipeTransition", true, c, c, none, false},
+        {"g2", 5, {}, {0, 0, 1}, "DiagonalWipeTransition", true, 0, 0, diagonalBothWays, false},
+        {"g3", 5, {}, {0, 0, 0, 1}, "DiagonalWipeTransition", true, 0, 0, diagonalBothWays, true},
+        {"g4", 5, {}, {0, 0, 0, 0, 1}, "HorizontalWipeTransition", false, c, c, none, false},
+        {"g5", 5, {}, {0, 0, 0, 0, 0, 1}, "VerticalWipeTransition", false, c, c, none, false},
+        {"g6", 5, {}, {0, 0, 0, 0, 0, 0, 1}, "DiagonalWipeTransition", false, 0, 0, diagonalBothWays, false},
+        {"g7", 5, {}, {0, 0, 0, 0, 0, 0, 0, 1}, "DiagonalWipeTransition", false, 0, 0, diagonalBothWays, true},
+        {"split: the first set flag decides", 5, {}, {0, 1, 1}, "VerticalWipeTransition", true, c, c, none, false},
+        {"split without flags", 5, {}, {0, 0, 0, 0, 0, 0, 0, 0, 1}, "null", false, 0, 0, none, false},
+        // Edge and corner wipes: the directions of motion in reading order.
+        {"up-left", 6, {}, {1}, "DiagonalWipeTransition", false, 0, 0, diagonalBackward, false},
+        {"up", 6, {}, {0, 1}, "VerticalWipeTransition", false, c, 1, none, false},
+        {"up-right", 6, {}, {0, 0, 1}, "DiagonalWipeTransition", false, 0, 0, diagonalForward, true},
+        {"left", 6, {}, {0, 0, 0, 1}, "HorizontalWipeTransition", false, 1, c, none, false},
+        {"right", 6, {}, {0, 0, 0, 0, 1}, "HorizontalWipeTransition", false, 0, c, none, false},
+        {"down-left", 6, {}, {0, 0, 0, 0, 0, 1}, "DiagonalWipeTransition", false, 0, 0, diagonalBackward, true},
+        {"down", 6, {}, {0, 0, 0, 0, 0, 0, 1}, "VerticalWipeTransition", false, c, 0, none, false},
+        {"down-right", 6, {}, {0, 0, 0, 0, 0, 0, 0, 1}, "DiagonalWipeTransition", false, 0, 0, diagonalForward, false},
+        {"edge wipe without flags", 6, {}, {}, "null", false, 0, 0, none, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Ref<Transition> t = createTransition(200, 100, *describe(k.kind, k.ints, k.flags), nullptr);
+        ASSERT_EQ(classOf(t), k.expected);
+        if (!t) continue;
+        EXPECT_EQ(t->drawsOldPicture, k.drawsOld);
+        EXPECT_FALSE(t->extendsLayerEdges);
+        auto* wipe = dynamic_cast<WipeTransition*>(t.get());
+        ASSERT_NE(wipe, nullptr);
+        EXPECT_FLOAT_EQ(wipe->originFraction().x, k.x);
+        EXPECT_FLOAT_EQ(wipe->originFraction().y, k.y);
+        if (auto* diagonal = dynamic_cast<DiagonalWipeTransition*>(wipe)) {
+            EXPECT_EQ(diagonal->mode(), k.mode);
+            EXPECT_EQ(diagonal->mirrored(), k.mirrored);
+        } else {
+            EXPECT_EQ(k.mode, none);
         }
     }
 }
