@@ -76,4 +76,12 @@ inline constexpr const char16_t* streamInfoFailed = u"Could not read the stream 
 inline constexpr const char16_t* logSeekFailed = u"FFmpeg: seek failed: ";
 inline constexpr const char16_t* logNestedOpenRefused = u"FFmpeg: refused to open a file named inside a media file: ";
 
+// The media registry: the key is the medium's name, this separator and its modification time
+// in this form (a missing file gives the zero time); 16 slots at first, then twice as many.
+inline constexpr const char16_t* registryKeySeparator = u" | ";
+inline constexpr const char16_t* registryDatePattern = u"yyyy-MM-dd";
+inline constexpr int32_t registryFirstCapacity = 16;
+// What a media object answers for its pixel format when its class has nothing better.
+inline constexpr const char16_t* basePixelFormatName = u"unknown";
+
 } // namespace zt::mediaTexts

@@ -1,5 +1,6 @@
 #include "media/modules.h"
 
+#include "media/core/media_registry.h"
 #include "media/ffmpeg/ffmpeg_module.h"
 #include "media/ffmpeg/hardware_decoding.h"
 
@@ -10,6 +11,7 @@ const ModuleList& mediaModules() {
         {"ffmpeg libraries", startFFmpegModule, stopFFmpegModule},
         // Ends before the libraries' module: the shared device goes while FFmpeg is still set up.
         {"ffmpeg hardware", nullptr, releaseHardwareDecoding},
+        {"media registry", startMediaRegistryModule, stopMediaRegistryModule},
     };
     return modules;
 }
