@@ -84,4 +84,14 @@ inline constexpr int32_t registryFirstCapacity = 16;
 // What a media object answers for its pixel format when its class has nothing better.
 inline constexpr const char16_t* basePixelFormatName = u"unknown";
 
+// Frame conversion: swscale's bicubic filter; the grey picture of a device that can show
+// neither planes nor colour is the luma as it is (grey = luma x 1 + 0).
+inline constexpr int32_t scaleFlags = 4;
+inline constexpr double greyScale = 1.0;
+inline constexpr double greyOffset = 0.0;
+// swscale's vector code writes whole blocks of pixels, past the end of a row (up to 19 pixels
+// measured with FFmpeg 5.1): it writes only into rows with this many pixels to spare.
+inline constexpr int32_t scalerRowSlack = 64;
+inline constexpr int32_t scalerBufferAlignment = 64;
+
 } // namespace zt::mediaTexts
