@@ -84,6 +84,27 @@ inline constexpr int32_t registryFirstCapacity = 16;
 // What a media object answers for its pixel format when its class has nothing better.
 inline constexpr const char16_t* basePixelFormatName = u"unknown";
 
+// Video decoding: the stream tag shown as the stream's label, the aspect ratios told apart
+// (4:3 and 16:9, within the tolerance), the field rate above which an interlaced stream's rate
+// is halved into a frame rate, the thread limit, and the pixel rate from which H.264, VP9 and
+// HEVC are worth decoding in hardware (a stream of unknown rate counts at the default rate).
+inline constexpr const char16_t* streamLabelKey = u"title";
+inline constexpr float aspectUnset = -1.0f;
+inline constexpr float aspectFirstRatio = 4.0f / 3.0f;
+inline constexpr float aspectSecondRatio = 16.0f / 9.0f;
+inline constexpr float aspectTolerance = 0.01f;
+inline constexpr int32_t displayAspectLimit = 1048576;
+inline constexpr double interlacedRateThreshold = 30.0;
+inline constexpr int32_t maxDecodingThreads = 8;
+inline constexpr int64_t hardwarePixelRate = 30000000;
+inline constexpr int32_t hardwareDefaultRate = 30;
+inline constexpr const char16_t* logNoVideoStream = u"Video: the input has no video stream";
+inline constexpr const char16_t* logNotVideoStream = u"Video: no video stream at index ";
+inline constexpr const char16_t* logNoPictureSize = u"Video: the stream gives no picture size";
+inline constexpr const char16_t* logNoDecoder = u"Video: FFmpeg has no decoder for the stream";
+inline constexpr const char16_t* logDecoderName = u"Video: decoder ";
+inline constexpr const char16_t* logCodecNotOpened = u"Video: the decoder did not open: ";
+
 // Frame conversion: swscale's bicubic filter; the grey picture of a device that can show
 // neither planes nor colour is the luma as it is (grey = luma x 1 + 0).
 inline constexpr int32_t scaleFlags = 4;
