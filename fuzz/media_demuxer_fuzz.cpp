@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/media_fuzz_support.h"
 #include "media/ffmpeg/ffmpeg_entries.h"
 #include "media/ffmpeg/media_demuxer.h"
-#include "media/modules.h"
 
 namespace {
 
@@ -44,14 +43,12 @@ void run(zt::Stream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::mediaModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startMediaModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+    if (size > zt::fuzz::maxMediaInput) return 0;
     auto stream = zt::fuzz::streamOf(data, size);
     run(*stream);
     return 0;

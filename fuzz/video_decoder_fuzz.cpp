@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "foundation/core/modules.h"
 #include "fuzz/loader_fuzz_support.h"
-#include "media/modules.h"
+#include "fuzz/media_fuzz_support.h"
 #include "media/video/video_decoder.h"
 #include "media/video/video_poster_loader.h"
 
@@ -49,15 +48,12 @@ void run(zt::Stream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zt::ModuleRegistry::global().add(zt::foundationModules());
-    zt::ModuleRegistry::global().add(zt::imagingModules());
-    zt::ModuleRegistry::global().add(zt::mediaModules());
-    zt::ModuleRegistry::global().startAll();
+    zt::fuzz::startMediaModules();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+    if (size > zt::fuzz::maxMediaInput) return 0;
     auto stream = zt::fuzz::streamOf(data, size);
     run(*stream);
     return 0;
