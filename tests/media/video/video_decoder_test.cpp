@@ -127,14 +127,14 @@ TEST_F(VideoDecoding, CoverArtAloneIsNoVideoStream) {
 
 TEST_F(VideoDecoding, WithoutAnAverageRateTheBaseRateCounts) {
     open(u"clip_h264.mp4");
-    AVStream* stream = decoder->demuxer().formatContext()->streams[0];
-    stream->avg_frame_rate = {0, 0};
-    stream->r_frame_rate = {30, 1};
+    AVStream* video = decoder->demuxer().formatContext()->streams[0];
+    video->avg_frame_rate = {0, 0};
+    video->r_frame_rate = {30, 1};
     VideoStreamInfo info;
     decoder->readStreamInfo(info, 0);
     EXPECT_EQ(info.frameRate.numerator, 30);
     EXPECT_EQ(info.frameRate.denominator, 1);
-    stream->avg_frame_rate = {50, 2};
+    video->avg_frame_rate = {50, 2};
     decoder->readStreamInfo(info, 0);
     EXPECT_EQ(info.frameRate.numerator, 50);
     EXPECT_EQ(info.frameRate.denominator, 2);
