@@ -86,4 +86,43 @@ inline constexpr double floatSampleScale = 32767.0;
 // A message handler of a message queue raised; the message's dispatch goes on.
 inline constexpr const char16_t* logMessageHandlerFailed = u"Message handler failed: ";
 
+// The media registry: the key is the medium's name, this separator and its modification time
+// in this form (a missing file gives the zero time); 16 slots at first, then twice as many.
+inline constexpr const char16_t* registryKeySeparator = u" | ";
+inline constexpr const char16_t* registryDatePattern = u"yyyy-MM-dd";
+inline constexpr int32_t registryFirstCapacity = 16;
+// What a media object answers for its pixel format when its class has nothing better.
+inline constexpr const char16_t* basePixelFormatName = u"unknown";
+
+// Video decoding: the stream tag shown as the stream's label, the aspect ratios told apart
+// (4:3 and 16:9, within the tolerance), the field rate above which an interlaced stream's rate
+// is halved into a frame rate, the thread limit, and the pixel rate from which H.264, VP9 and
+// HEVC are worth decoding in hardware (a stream of unknown rate counts at the default rate).
+inline constexpr const char16_t* streamLabelKey = u"title";
+inline constexpr float aspectUnset = -1.0f;
+inline constexpr float aspectFirstRatio = 4.0f / 3.0f;
+inline constexpr float aspectSecondRatio = 16.0f / 9.0f;
+inline constexpr float aspectTolerance = 0.01f;
+inline constexpr int32_t displayAspectLimit = 1048576;
+inline constexpr double interlacedRateThreshold = 30.0;
+inline constexpr int32_t maxDecodingThreads = 8;
+inline constexpr int64_t hardwarePixelRate = 30000000;
+inline constexpr int32_t hardwareDefaultRate = 30;
+inline constexpr const char16_t* logNoVideoStream = u"Video: the input has no video stream";
+inline constexpr const char16_t* logNotVideoStream = u"Video: no video stream at index ";
+inline constexpr const char16_t* logNoPictureSize = u"Video: the stream gives no picture size";
+inline constexpr const char16_t* logNoDecoder = u"Video: FFmpeg has no decoder for the stream";
+inline constexpr const char16_t* logDecoderName = u"Video: decoder ";
+inline constexpr const char16_t* logCodecNotOpened = u"Video: the decoder did not open: ";
+
+// Frame conversion: swscale's bicubic filter; the grey picture of a device that can show
+// neither planes nor colour is the luma as it is (grey = luma x 1 + 0).
+inline constexpr int32_t scaleFlags = 4;
+inline constexpr double greyScale = 1.0;
+inline constexpr double greyOffset = 0.0;
+// swscale's vector code writes whole blocks of pixels, past the end of a row (up to 19 pixels
+// measured with FFmpeg 5.1): it writes only into rows with this many pixels to spare.
+inline constexpr int32_t scalerRowSlack = 64;
+inline constexpr int32_t scalerBufferAlignment = 64;
+
 } // namespace zt::mediaTexts

@@ -2,6 +2,7 @@
 
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/audio/worker/audio_worker_thread.h"
+#include "media/core/media_registry.h"
 #include "media/ffmpeg/ffmpeg_module.h"
 #include "media/ffmpeg/hardware_decoding.h"
 
@@ -15,6 +16,7 @@ const ModuleList& mediaModules() {
         {"audio streams", startAudioStreamModule, stopAudioStreamModule},
         // Ends before the streams: instances that the worker still holds close their sources.
         {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},
+        {"media registry", startMediaRegistryModule, stopMediaRegistryModule},
     };
     return modules;
 }
