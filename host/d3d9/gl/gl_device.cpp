@@ -32,7 +32,6 @@ GlDevice::GlDevice(std::shared_ptr<GlWindowSystem> windows, std::unique_ptr<GlCo
                    const AdapterFacts& adapter, HWND deviceWindow)
     : windows_(std::move(windows))
     , context_(std::move(context))
-    , gl_(gl)
     , adapter_(adapter)
     , garbage_(std::make_shared<GlGarbage>())
     , deviceWindow_(deviceWindow)
@@ -64,8 +63,9 @@ bool GlDevice::start() {
 bool GlDevice::enter() {
     if (std::this_thread::get_id() != owner_ || !context_->makeCurrent()) return false;
     garbage_->collect();
-    for (int i = 0; i < maxErrorsDrained && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    // Errors of earlier work (a presenter's, another device's) are not this call's.
+    int drained = 0;
+    while (drained++ < maxErrorsDrained && glGetError() != GL_NO_ERROR) continue;
     return true;
 }
 

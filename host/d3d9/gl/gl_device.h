@@ -80,7 +80,6 @@ private:
 
     const std::shared_ptr<GlWindowSystem> windows_;
     const std::unique_ptr<GlContext> context_;
-    const GlFacts gl_;
     const AdapterFacts adapter_;
     const std::shared_ptr<GlGarbage> garbage_;
     std::thread::id owner_;

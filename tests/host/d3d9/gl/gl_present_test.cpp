@@ -101,6 +101,25 @@ TEST_F(WindowPresentTest, AChildWindowCoversItsAreaOnly) {
     EXPECT_EQ(d->Release(), 0u);
 }
 
+// The path of adapters that present every window through an additional chain.
+TEST_F(WindowPresentTest, AnAdditionalChainPresentsIntoItsWindow) {
+    windows->addWindow(shownWindow, 16, 8, windowFill);
+    D3DPRESENT_PARAMETERS p = windowedParameters(16, 8);
+    p.hDeviceWindow = shownWindow;
+    IDirect3DSwapChain9* chain = keep([&] {
+        IDirect3DSwapChain9* made = nullptr;
+        EXPECT_EQ(device->CreateAdditionalSwapChain(&p, &made), D3D_OK);
+        return made;
+    }());
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    keep(back);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF8000FF, 1, 0), D3D_OK);
+    ASSERT_EQ(chain->Present(nullptr, nullptr, 0, nullptr, 0), D3D_OK);
+    expectWindowArea({0, 0, 16, 8}, 0xFF8000FF);
+}
+
 TEST_F(WindowPresentTest, SwapIntervals) {
     windows->addWindow(shownWindow, 8, 8, windowFill);
     struct Case {
