@@ -8,7 +8,7 @@
 
 #include "host/d3d9/d3d9_constants.h"
 #include "host/d3d9/front/formats.h"
-#include "host/d3d9/gl/headless_windows.h"
+#include "host/d3d9/gl/windows/headless_windows.h"
 #include "host/winsys/driver.h"
 #include "host/winsys/monitors.h"
 

@@ -9,7 +9,7 @@
 
 #include "host/d3d9/backend.h"
 #include "host/d3d9/gl/gl_device.h"
-#include "host/d3d9/gl/window_system.h"
+#include "host/d3d9/gl/windows/window_system.h"
 
 namespace host::d3d9 {
 

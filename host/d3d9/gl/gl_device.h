@@ -11,9 +11,9 @@
 
 #include "host/d3d9/backend.h"
 #include "host/d3d9/gl/gl_objects.h"
-#include "host/d3d9/gl/gl_programs.h"
-#include "host/d3d9/gl/gl_samplers.h"
-#include "host/d3d9/gl/window_system.h"
+#include "host/d3d9/gl/shading/gl_programs.h"
+#include "host/d3d9/gl/shading/gl_samplers.h"
+#include "host/d3d9/gl/windows/window_system.h"
 
 namespace host::d3d9 {
 

@@ -1,7 +1,7 @@
 // The device's drawing on GL: clears, copies between levels and draws.
 #include "host/d3d9/d3d9_constants.h"
-#include "host/d3d9/gl/fixed_function.h"
 #include "host/d3d9/gl/gl_device.h"
+#include "host/d3d9/gl/shading/fixed_function.h"
 
 namespace host::d3d9 {
 

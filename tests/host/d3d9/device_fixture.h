@@ -17,7 +17,7 @@
 #include "host/d3d9/front/surface.h"
 #include "host/d3d9/front/texture.h"
 #include "host/d3d9/gl/gl_backend.h"
-#include "host/d3d9/gl/headless_windows.h"
+#include "host/d3d9/gl/windows/headless_windows.h"
 #include "host/d3d9/null/null_backend.h"
 
 namespace host::test {

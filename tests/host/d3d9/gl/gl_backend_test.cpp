@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/d3d9/d3d9.h"
-#include "host/d3d9/gl/headless_windows.h"
+#include "host/d3d9/gl/windows/headless_windows.h"
 #include "host/winsys/monitors.h"
 #include "tests/support/null_driver.h"
 

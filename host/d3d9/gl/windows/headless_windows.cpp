@@ -1,4 +1,4 @@
-#include "host/d3d9/gl/headless_windows.h"
+#include "host/d3d9/gl/windows/headless_windows.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

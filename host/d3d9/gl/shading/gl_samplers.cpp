@@ -1,4 +1,4 @@
-#include "host/d3d9/gl/gl_samplers.h"
+#include "host/d3d9/gl/shading/gl_samplers.h"
 
 #include <algorithm>
 #include <bit>

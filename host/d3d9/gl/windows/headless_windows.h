@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/d3d9/gl/window_system.h"
+#include "host/d3d9/gl/windows/window_system.h"
 
 namespace host::d3d9 {
 

@@ -1,5 +1,5 @@
 // Presents into SDL windows under X: the pixels are read back from the X server.
-#include "host/d3d9/gl/sdl_windows.h"
+#include "host/d3d9/gl/windows/sdl_windows.h"
 
 #include <gtest/gtest.h>
 

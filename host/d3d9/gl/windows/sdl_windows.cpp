@@ -1,4 +1,4 @@
-#include "host/d3d9/gl/sdl_windows.h"
+#include "host/d3d9/gl/windows/sdl_windows.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "host/d3d9/gl/fixed_function.h"
+#include "host/d3d9/gl/shading/fixed_function.h"
 
 namespace host::d3d9 {
 

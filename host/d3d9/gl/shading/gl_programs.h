@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/d3d9/gl/fixed_function.h"
 #include "host/d3d9/gl/gl_objects.h"
+#include "host/d3d9/gl/shading/fixed_function.h"
 
 namespace host::d3d9 {
 

@@ -1,4 +1,4 @@
-#include "host/d3d9/gl/gl_programs.h"
+#include "host/d3d9/gl/shading/gl_programs.h"
 
 #include "host/d3d9/d3d9_constants.h"
 #include "host/d3d9/gl/gl_log.h"

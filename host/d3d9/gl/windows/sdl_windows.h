@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/d3d9/gl/window_system.h"
+#include "host/d3d9/gl/windows/window_system.h"
 
 struct SDL_Window;
 
