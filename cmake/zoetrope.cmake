@@ -40,9 +40,11 @@ function(zt_check_headers name folder)
 endfunction()
 
 # zt_tests(NAME DEPS...): one test program of every *_test.cpp in the calling folder and its
-# subfolders, and its main.cpp, which names the modules the tests need started.
+# subfolders (display tests excepted), and its main.cpp, which names the modules the tests need
+# started.
 function(zt_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(FILTER sources EXCLUDE REGEX "_display_test\\.cpp$")
   if(NOT sources)
     return()
   endif()
@@ -50,6 +52,18 @@ function(zt_tests name)
   target_link_libraries(${name} PRIVATE test_support ${ARGN} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} test_support ${ARGN} GTest::gtest GTest::gmock)
+endfunction()
+
+# zt_display_tests(NAME DEPS...): the tests that need an X display, every *_display_test.cpp of
+# the folder and its subfolders with display_main.cpp, as a program of their own whose tests
+# carry the label "display". They run with the leak suppressions of the system libraries that
+# showing windows loads (scripts/lsan-suppressions.txt).
+function(zt_display_tests name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_display_test.cpp)
+  add_executable(${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/display_main.cpp)
+  target_link_libraries(${name} PRIVATE test_support ${ARGN} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS display ENVIRONMENT
+                       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
 endfunction()
 
 set(ZT_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)
