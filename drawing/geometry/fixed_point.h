@@ -26,4 +26,13 @@ FixedVec2 vec2ToFixed(Vec2 v);
 // skin values reach these conversions, and an out-of-range conversion is undefined in C++.
 int32_t roundToInt32(float x);
 
+// x rounded to nearest, ties to even, as rint does in the default rounding mode, for |x| below
+// 2^51 (callers bound it): adding and taking away 1.5 * 2^52 leaves no fraction, and costs no
+// library call in the rasterizer's inner loops.
+constexpr double roundHalfEvenLimit = 2251799813685248.0;
+inline double roundHalfEven(double x) {
+    constexpr double shift = 6755399441055744.0;
+    return (x + shift) - shift;
+}
+
 } // namespace zt

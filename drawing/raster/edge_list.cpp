@@ -6,6 +6,7 @@
 #include <new>
 
 #include "drawing/drawing_constants.h"
+#include "drawing/geometry/fixed_point.h"
 #include "foundation/core/assert.h"
 #include "foundation/core/ref.h"
 
@@ -20,7 +21,8 @@ int32_t toSubpixelCoordinate(float v) {
     if (std::isnan(v)) return 0;
     if (v < subpixelLowerBound) return -saturatedSubpixel;
     if (v > subpixelUpperBound) return saturatedSubpixel;
-    return static_cast<int32_t>(std::nearbyint(v * 16));
+    // Within the bounds v * 16 is exact and far below 2^51.
+    return static_cast<int32_t>(roundHalfEven(double(v) * 16));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <new>
 
@@ -223,8 +224,10 @@ void Rasterizer::strokeOutline() {
 
 void Rasterizer::paintPixels(uint32_t* pixels, int32_t count, uint32_t coverage) const {
     if (coverage >= fullCoverage && isOpaqueColor(paintColor_)) {
-        // What the blend does with an opaque colour, without its call per pixel.
-        std::fill_n(pixels, count, paintColor_);
+        // What the blend does with an opaque colour, without its call per pixel. The C library's
+        // wide-character fill stores many 32-bit words at a time.
+        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+        std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(paintColor_), static_cast<size_t>(count));
         return;
     }
     const Color color = coverage < fullCoverage ? scaledAlpha(paintColor_, coverage) : paintColor_;

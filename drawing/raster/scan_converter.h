@@ -62,6 +62,7 @@ private:
     // An edge crossing the sub-scanlines: its crossing on the current one and what finds the next.
     struct ActiveEdge {
         int32_t crossing;
+        int32_t edge;
         int32_t direction;
         int32_t startX;
         int32_t startY;
@@ -72,29 +73,35 @@ private:
         double position;
         double step;
     };
+    // Within sub-scanlines swept together: at step k from the first, place takes over edge.
+    struct Handoff {
+        int32_t place;
+        int32_t step;
+        int32_t edge;
+    };
 
-    ScanConverter();
-    void activate(const Edge& edge, int32_t y);
+    ScanConverter() = default;
+    // Puts edge index of the list into active, positioned for sub-scanline y.
+    void loadEdge(ActiveEdge& active, int32_t index, int32_t y) const;
+    void activate(int32_t index, int32_t y);
     // The crossing pass of sub-scanline y: finished edges are dropped, the others keep their order.
     // Returns how many crossings lie left of one before them.
     int32_t advanceCrossings(int32_t y);
     // Puts the active edges in the order of their crossings.
     void sortActive(int32_t outOfOrder);
-    // Sub-scanline y alone, crossing by crossing.
-    void sweepSubScanline(int32_t y);
-    // Up to count sub-scanlines from y on which every active edge goes on; returns how many were
-    // swept (at least 1).
-    int32_t sweepTogether(int32_t y, int32_t count);
-    // The first sub-scanline at or after y that ends an active edge.
-    int32_t firstActiveEnd() const;
+    // How many sub-scanlines from y on may be swept together: within the row, before the next
+    // edge to start (next in the order), with each edge that ends handing its place over.
+    int32_t planTogether(int32_t y, int32_t next);
+    // Crossings of sub-scanlines y + from .. y + to - 1 into x[from..], edge positioned at y + from.
+    static void crossingsOf(const ActiveEdge& edge, int32_t y, int32_t from, int32_t to, int32_t* x);
+    // Sub-scanline y and those after it that go together; returns how many were swept.
+    int32_t sweep(int32_t y, int32_t next);
     void prepareCells(int32_t width);
     void addDelta(int32_t column, int32_t value) {
         deltas_.data()[column] += value;
         touched_.data()[static_cast<uint32_t>(column) >> 6] |= uint64_t(1) << (column & 63);
     }
     void addSpan(int32_t from, int32_t to);
-    // The coverage from crossing x (clamped to the row) to the right end, weight times.
-    void addCoverageFrom(int32_t x, int32_t weight);
     // A stretch of the row being flushed; a zero one ends the run in progress.
     void takeStretch(int32_t start, int32_t end, int32_t coverage, int32_t row);
     int32_t compareCrossings(int32_t i, int32_t j) const;
@@ -102,11 +109,18 @@ private:
     bool cellsTouched() const { return minCell_ <= maxCell_; }
 
     EdgeList* edgeList_ = nullptr;
+    const Edge* runEdges_ = nullptr;
+    const int32_t* runOrder_ = nullptr;
+    int32_t runEdgeCount_ = 0;
+    // Per edge of the list: made active, or taken into a place.
+    std::vector<uint8_t> activated_;
     std::vector<ActiveEdge> activeEdges_;
     int32_t activeCount_ = 0;
-    // The crossings of sub-scanlines swept together: 16 per active edge.
+    // The crossings of sub-scanlines swept together, 16 per active edge, and which of those edges
+    // keep one crossing throughout.
     std::vector<int32_t> batch_;
-    IndexSortCallbacks sorter_;
+    std::vector<uint8_t> vertical_;
+    std::vector<Handoff> handoffs_;
     int32_t fillMask_ = -1;
     std::vector<uint16_t> cells_;
     // Per column the change of coverage from the column before; which ones are set.

@@ -85,6 +85,21 @@ TEST_F(ReferenceTest, InversionsPerSubScanline) {
     expectReference({star}, 40, 40);
 }
 
+TEST_F(ReferenceTest, ChainsOfShortLinesPassingEachOther) {
+    // Curves become chains of lines a sub-scanline or a few long, which the sweep follows from
+    // line to line within a row; here two such chains wind across each other and across a third.
+    for (int32_t round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        Figure waves;
+        for (int32_t i = 0; i <= 90; ++i)
+            waves.push_back({float(4 + 12 * std::sin(i * 0.21 + round) + i * 0.05 * round), float(1 + i * 0.3)});
+        for (int32_t i = 90; i >= 0; --i)
+            waves.push_back({float(20 + 14 * std::cos(i * 0.17 * (round + 1))), float(1 + i * 0.3)});
+        Figure slant{{1, 2}, {31, 25.5f}, {29.7f, 28}, {0.5f, 4}};
+        expectReference({waves, slant}, 34, 30);
+    }
+}
+
 TEST_F(ReferenceTest, ConvexShapesCoverTheirArea) {
     std::mt19937 random(99);
     std::uniform_real_distribution<double> unit(0, 1);
