@@ -107,3 +107,25 @@ constexpr float squareBoxRadiusThreshold = 1.0f / 64;
 constexpr float wholeBorderTolerance = 1.0f / 64;
 
 } // namespace zt
+
+namespace zt {
+
+// Draw transforms: where a reset one puts a picture and how it maps its pixel steps.
+constexpr Vec2 zeroTranslation{0, 0};
+constexpr Vec2 identityAxisX{1, 0};
+constexpr Vec2 identityAxisY{0, 1};
+// Matrix terms within this of 0 (off the diagonal) or of 1 (on it) count as exactly that when a
+// transform is classified; well below a pixel's error across the largest pictures drawn.
+constexpr double transformKindEpsilon = 1.0e-6;
+// Opacity 1 maps to this blend level; at 256 and above a picture is drawn with its own alpha,
+// or copied when it has none.
+constexpr float opacityScale = 256;
+
+// Where every paint cycle starts the painter's origin.
+constexpr PixelPoint paintStartOrigin{0, 0};
+// Font extents answered when no text service is running: the built-in 9-point face at 96 DPI.
+constexpr int32_t fallbackFontAscent = 12;
+constexpr int32_t fallbackFontDescent = 3;
+constexpr int32_t fallbackFontHeight = 15;
+
+} // namespace zt
