@@ -23,10 +23,19 @@ done
 # the named test files define. A race shows only when threads meet, so each set runs many times.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 suitesOf() { sed -n 's/^TEST\(_F\)\?(\([A-Za-z0-9_]*\),.*/\2.*/p' "$@" | sort -u | paste -sd: -; }
+# The program's summary when every round passed clean, else all it wrote.
 tsanRun() {
-  local program=$1
+  local program=$1 log
   shift
-  "$top/build/tsan/tests/$program" --gtest_filter="$(suitesOf "$@")" --gtest_repeat=50 --gtest_brief=1 || status=1
+  log=$(mktemp)
+  if "$top/build/tsan/tests/$program" --gtest_filter="$(suitesOf "$@")" --gtest_repeat=50 --gtest_brief=1 \
+    >"$log" 2>&1; then
+    echo "$program: 50 rounds, $(tail -n 1 "$log")"
+  else
+    cat "$log"
+    status=1
+  fi
+  rm -f "$log"
 }
 echo "== tsan build"
 "$top/scripts/build.sh" tsan --target foundation_tests host_kernel_tests host_winsys_tests platform_tests
