@@ -5,7 +5,6 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <utility>
 
 #include "foundation/core/assert.h"
 #include "gpu/transitions/transition_constants.h"

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
+#include "foundation/core/ref.h"
 #include "gpu/mesh/grid_cell.h"
 #include "gpu/transitions/transition_constants.h"
-#include "tests/gpu/support/recording_mesh.h"
 #include "tests/support/test_main.h"
 
 namespace zt {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include "gpu/mesh/grid_cell.h"
