@@ -7,12 +7,14 @@
 
 namespace zt {
 
-enum class SimdLevel : uint8_t { portable, sse2, avx2 };
+enum class SimdLevel : uint8_t { portable, sse2, ssse3, avx2 };
 
-// The widest level this processor runs: avx2 where it has AVX2, sse2 on other x86-64
-// processors, portable elsewhere.
+// The widest level this processor runs: avx2 where it has AVX2, ssse3 where it has SSSE3, sse2
+// on other x86-64 processors, portable elsewhere. Each level includes the ones before it.
 SimdLevel hostSimdLevel();
 // Every level up to hostSimdLevel(), narrowest first: the paths a test compares bit for bit.
 std::vector<SimdLevel> runnableSimdLevels();
+// "portable", "sse2", "ssse3" or "avx2", for test traces.
+const char* simdLevelName(SimdLevel level);
 
 } // namespace zt

@@ -117,7 +117,7 @@ const ResampleKernels& resampleKernels(SimdLevel level) {
     static constexpr ResampleKernels sse2{sse2RowLerp, sse2Lerp32};
     static constexpr ResampleKernels avx2{avx2RowLerp, avx2Lerp32};
     if (level == SimdLevel::avx2) return avx2;
-    if (level == SimdLevel::sse2) return sse2;
+    if (level >= SimdLevel::sse2) return sse2;
 #endif
     return portable;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -13,6 +15,7 @@
 
 #include "foundation/streams/zlib_binding.h"
 #include "imaging/png/png_errors.h"
+#include "imaging/png/png_row_kernels.h"
 
 namespace zt {
 
@@ -37,19 +40,63 @@ int channelsOf(uint8_t colorType) {
     }
 }
 
-// The inflating reader across consecutive IDAT chunks.
+// The inflating reader across consecutive IDAT chunks. zlib decodes fastest into large buffers,
+// so the reader inflates many rows at a time into a buffer of its own and hands them out as
+// asked; it never inflates more than the rows still to come need, so it reads the same chunks as
+// a row-by-row reader would. An error met while inflating ahead is raised only when a read reaches
+// the point where it happened, so every row before it is still converted.
 class ImageDataReader {
 public:
-    ImageDataReader(Stream& stream, uint32_t size)
+    ImageDataReader(Stream& stream, uint32_t size, std::size_t wanted)
         : stream_(stream)
-        , end_(stream.position() + size) {}
+        , end_(stream.position() + size)
+        , wanted_(wanted)
+        , rows_(std::min(wanted, stagingSize)) {}
     ~ImageDataReader() {
         if (started_) callInflateEnd(&z_);
     }
 
     std::size_t read(uint8_t* buffer, std::size_t count) {
-        z_.next_out = buffer;
+        std::size_t done = 0;
+        while (done < count) {
+            if (at_ == filled_ && !refill()) break;
+            const std::size_t n = std::min(count - done, filled_ - at_);
+            std::memcpy(buffer + done, rows_.data() + at_, n);
+            at_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+    // Leaves the stream after the CRC of the last IDAT chunk read from.
+    void finish() {
+        stream_.seek(end_);
+        stream_.readUInt32BigEndian();
+    }
+
+private:
+    static constexpr std::size_t stagingSize = std::size_t(1) << 17;
+
+    // False when no more bytes come; raises the error that stopped the inflating.
+    bool refill() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        at_ = filled_ = 0;
+        const std::size_t count = std::min(wanted_, rows_.size());
+        if (count == 0) return false;
+        z_.next_out = rows_.data();
         z_.avail_out = static_cast<uInt>(count);
+        try {
+            inflateMore();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        filled_ = count - z_.avail_out;
+        wanted_ -= filled_;
+        if (filled_ == 0 && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        return filled_ > 0;
+    }
+
+    void inflateMore() {
         while (z_.avail_out > 0 && !finished_) {
             // Empty IDAT chunks are legal anywhere in the run: only a true end of the data may
             // cut a row short.
@@ -57,7 +104,10 @@ public:
             if (z_.avail_in == 0) {
                 const int64_t left = std::min<int64_t>(end_ - stream_.position(), inputSize);
                 const int32_t got = left > 0 ? stream_.readFully(input_.data(), static_cast<int32_t>(left)) : 0;
-                if (got <= 0) break;
+                if (got <= 0) {
+                    finished_ = true;
+                    break;
+                }
                 z_.next_in = input_.data();
                 z_.avail_in = static_cast<uInt>(got);
             }
@@ -73,16 +123,8 @@ public:
             // The stream's end (or a dictionary request) ends the data; later reads give nothing.
             if (rc != Z_OK) finished_ = true;
         }
-        return count - z_.avail_out;
     }
 
-    // Leaves the stream after the CRC of the last IDAT chunk read from.
-    void finish() {
-        stream_.seek(end_);
-        stream_.readUInt32BigEndian();
-    }
-
-private:
     void nextChunk() {
         stream_.readUInt32BigEndian();
         const uint32_t length = stream_.readUInt32BigEndian();
@@ -98,6 +140,12 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::vector<uint8_t> input_ = std::vector<uint8_t>(inputSize);
+    // Bytes the rows still to be inflated need, and the inflated rows not yet handed out.
+    std::size_t wanted_;
+    std::vector<uint8_t> rows_;
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    std::exception_ptr failure_;
 };
 
 // Where a PNG row's pixels go: the stored row, the alpha row, the first column and the step
@@ -115,6 +163,14 @@ void storeColorSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const
     const auto level = [gamma](uint8_t v) { return Gamma ? gamma[v] : v; };
     uint8_t* dst = t.row + std::size_t(t.column) * 3;
     uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
+    if constexpr (SampleBytes == 1 && !Gamma) {
+        // Whole rows of 8-bit samples are only reordered.
+        if (t.step == 1) {
+            const PngRowKernels& kernels = pngRowKernels(hostSimdLevel());
+            if constexpr (Channels == 3) return kernels.rgbToBgr(dst, raw, n);
+            return kernels.rgbaToBgrAndAlpha(dst, alpha, raw, n);
+        }
+    }
     const std::size_t dstStep = std::size_t(t.step) * 3;
     for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += dstStep) {
         dst[0] = level(raw[2 * SampleBytes]);
@@ -138,6 +194,8 @@ void storeSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const uint
         // Grey levels are stored unchanged; the palette table carries the gamma.
         uint8_t* dst = t.row + t.column;
         uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
+        if constexpr (pixelBytes == 1)
+            if (t.step == 1) return static_cast<void>(std::memcpy(dst, raw, n));
         for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += t.step) {
             *dst = raw[0];
             if constexpr (Channels == 2) {
@@ -372,6 +430,23 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
 }
 #endif
 
+// Sub and Average over whole pixels of O bytes, the pixel to the left held in registers: read
+// back from the row just written, each byte would wait for the store of the one before.
+template <std::size_t O, bool Average> void unfilterFromLeft(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    uint8_t left[O] = {};
+    std::size_t x = 0;
+    for (; x + O <= count; x += O)
+        for (std::size_t c = 0; c < O; ++c) {
+            const unsigned predictor = Average ? (left[c] + previous[x + c]) / 2u : left[c];
+            left[c] = row[x + c] = static_cast<uint8_t>(row[x + c] + predictor);
+        }
+    // A count that is not whole pixels ends with part of one.
+    for (std::size_t c = 0; x + c < count; ++c) {
+        const unsigned predictor = Average ? (left[c] + previous[x + c]) / 2u : left[c];
+        row[x + c] = static_cast<uint8_t>(row[x + c] + predictor);
+    }
+}
+
 // The filters with the pixel distance known at compile time (0: taken from offset), so that
 // the common distances get tight loops.
 template <std::size_t O>
@@ -380,12 +455,14 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
     const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
+        if constexpr (O > 1) return unfilterFromLeft<O, false>(row, previous, count);
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
         break;
     case 2:
         for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         break;
     case 3:
+        if constexpr (O > 1) return unfilterFromLeft<O, true>(row, previous, count);
         for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
         break;
@@ -456,7 +533,12 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     const uint8_t* colorGamma = image.gammaIsIdentity() ? nullptr : gamma;
     const int offset = pngFilterOffset(h.colorType, h.bitDepth);
     const std::size_t fullBytes = pngRowBytes(h.colorType, h.bitDepth, h.width);
-    ImageDataReader reader(stream, size);
+    std::size_t wanted = 0;
+    forEachRow(image, h, h.interlaceMethod == 1, [&](bool, const RowTarget&, uint32_t n) {
+        wanted += pngRowBytes(h.colorType, h.bitDepth, n) + 1;
+        return true;
+    });
+    ImageDataReader reader(stream, size, wanted);
     std::vector<uint8_t> current(fullBytes + 1), previous(fullBytes + 1);
     forEachRow(image, h, h.interlaceMethod == 1, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
         const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+
 #include "imaging/png/png_errors.h"
 #include "tests/imaging/png/png_test_files.h"
 
@@ -128,6 +130,41 @@ TEST(PngImageData, EachFilterTypeDecodes) {
     }
 }
 
+// The filters as the PNG standard defines them, byte by byte.
+Bytes unfilteredByTheStandard(uint8_t filter, Bytes row, const Bytes& previous, std::size_t offset) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        const int left = x >= offset ? row[x - offset] : 0;
+        const int up = previous[x];
+        const int upperLeft = x >= offset ? previous[x - offset] : 0;
+        const int p = left + up - upperLeft;
+        const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
+        const int paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : upperLeft;
+        const int predictor = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : paeth;
+        row[x] = static_cast<uint8_t>(row[x] + predictor);
+    }
+    return row;
+}
+
+// Every filter at every pixel size the formats have, against the standard's definitions, on
+// rows of extreme and varied bytes.
+TEST(PngImageData, FiltersMatchTheStandardAtEveryPixelSize) {
+    for (std::size_t offset : {1, 2, 3, 4, 6, 8})
+        for (uint8_t filter = 1; filter <= 4; ++filter)
+            for (std::size_t count : {offset, 7 * offset, 64 * offset}) {
+                Bytes row(count), previous(count);
+                uint32_t noise = static_cast<uint32_t>(count * 31 + filter);
+                for (std::size_t x = 0; x < count; ++x) {
+                    noise = noise * 1664525u + 1013904223u;
+                    row[x] = x % 11 == 0 ? 255 : static_cast<uint8_t>(noise >> 24);
+                    previous[x] = x % 7 == 0 ? 0 : static_cast<uint8_t>(noise >> 16);
+                }
+                Bytes ours = row;
+                unfilterPngRow(filter, ours.data(), previous.data(), count, static_cast<int>(offset));
+                EXPECT_EQ(ours, unfilteredByTheStandard(filter, row, previous, offset))
+                    << "filter " << int(filter) << ", offset " << offset << ", " << count << " bytes";
+            }
+}
+
 TEST(PngImageData, UnknownFilterTypeLeavesTheRowAsStored) {
     uint8_t row[] = {10, 20, 30, 40};
     const uint8_t previous[] = {1, 2, 3, 4};
@@ -185,6 +222,36 @@ TEST(PngImageData, DamagedImageDataFails) {
     const Bytes packed = test::zlibCompress(Bytes(8 * 25, 0));
     const Bytes half(packed.begin(), packed.begin() + packed.size() / 2);
     EXPECT_THROW(load(PngFileBuilder().header(8, 8, 8, 2).chunk("IDAT", half).end().bytes()), PngMissingImageData);
+}
+
+// The reader inflates many rows ahead; an error beyond them must still come only after every row
+// before it is in the picture, as when rows are inflated one by one.
+TEST(PngImageData, AnErrorAfterWholeRowsComesOnceTheyAreStored) {
+    const PngPicture p = makePngPicture(64, 300, 0, 8);
+    constexpr uInt goodRows = 200;
+    Bytes raw;
+    for (uint32_t y = 0; y < goodRows; ++y) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < 64; ++x) raw.push_back(pngSample(p, x, y, 0));
+    }
+    // The good rows end at a byte boundary (a sync flush); bytes that are no deflate block follow.
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 6), Z_OK);
+    Bytes packed(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    packed.insert(packed.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    auto stream = test::memoryStream(PngFileBuilder().header(64, 300, 8, 0).chunk("IDAT", packed).end().bytes());
+    PngImage image;
+    EXPECT_THROW(image.loadFromStream(*stream), PngInflateError);
+    for (uint32_t y = 0; y < goodRows; ++y)
+        for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(image.scanline(y)[x], pngSample(p, x, y, 0)) << x << ", " << y;
+    for (uint32_t x = 0; x < 64; ++x) EXPECT_EQ(image.scanline(goodRows)[x], 0);
 }
 
 // Writes the image's chunks after a signature, as a whole file.
