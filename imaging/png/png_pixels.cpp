@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/core/byte_order.h"
 #include "foundation/streams/zlib_binding.h"
 #include "imaging/png/png_errors.h"
 #include "imaging/png/png_row_kernels.h"
@@ -412,7 +413,8 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     };
     __m128i left = zero, upperLeft = zero;
-    for (std::size_t x = 0; x + O <= count; x += O) {
+    std::size_t x = 0;
+    for (; x + O <= count; x += O) {
         const __m128i up = load(previous + x);
         const __m128i towardsUp = _mm_sub_epi16(up, upperLeft);
         const __m128i towardsLeft = _mm_sub_epi16(left, upperLeft);
@@ -427,25 +429,38 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
         std::memcpy(row + x, &bytes, O);
         upperLeft = up;
     }
+    // A count that is not whole pixels ends with part of one.
+    for (; x < count; ++x)
+        row[x] =
+            static_cast<uint8_t>(row[x] + (x >= O ? paeth(row[x - O], previous[x], previous[x - O]) : previous[x]));
 }
 #endif
 
-// Sub and Average over whole pixels of O bytes, the pixel to the left held in registers: read
-// back from the row just written, each byte would wait for the store of the one before.
-template <std::size_t O, bool Average> void unfilterFromLeft(uint8_t* row, const uint8_t* previous, std::size_t count) {
-    uint8_t left[O] = {};
+#if defined(__SSE2__)
+// Sub and Average over 4-byte pixels, the pixel to the left carried in a register, so that no
+// byte waits for the store of the one before. (At 3 bytes the plain loops are faster: a 4-byte
+// access there would overlap the store just made.) For Average, (left + up) div 2 is the
+// rounded-up byte average less the bit its rounding added.
+template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    const __m128i one = _mm_set1_epi8(1);
+    const auto load = [](const uint8_t* p) { return _mm_cvtsi32_si128(static_cast<int32_t>(loadUInt32(p))); };
+    __m128i left = _mm_setzero_si128();
     std::size_t x = 0;
-    for (; x + O <= count; x += O)
-        for (std::size_t c = 0; c < O; ++c) {
-            const unsigned predictor = Average ? (left[c] + previous[x + c]) / 2u : left[c];
-            left[c] = row[x + c] = static_cast<uint8_t>(row[x + c] + predictor);
+    for (; x + 4 <= count; x += 4) {
+        __m128i predictor = left;
+        if constexpr (Average) {
+            const __m128i up = load(previous + x);
+            predictor = _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
         }
-    // A count that is not whole pixels ends with part of one.
-    for (std::size_t c = 0; x + c < count; ++c) {
-        const unsigned predictor = Average ? (left[c] + previous[x + c]) / 2u : left[c];
-        row[x + c] = static_cast<uint8_t>(row[x + c] + predictor);
+        left = _mm_add_epi8(load(row + x), predictor);
+        storeUInt32(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(left)));
+    }
+    for (; x < count; ++x) {
+        const int leftByte = x >= 4 ? row[x - 4] : 0;
+        row[x] = static_cast<uint8_t>(row[x] + (Average ? (leftByte + previous[x]) / 2 : leftByte));
     }
 }
+#endif
 
 // The filters with the pixel distance known at compile time (0: taken from offset), so that
 // the common distances get tight loops.
@@ -455,14 +470,18 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
     const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
-        if constexpr (O > 1) return unfilterFromLeft<O, false>(row, previous, count);
+#if defined(__SSE2__)
+        if constexpr (O == 4) return unfilterPixels4<false>(row, previous, count);
+#endif
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
         break;
     case 2:
         for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         break;
     case 3:
-        if constexpr (O > 1) return unfilterFromLeft<O, true>(row, previous, count);
+#if defined(__SSE2__)
+        if constexpr (O == 4) return unfilterPixels4<true>(row, previous, count);
+#endif
         for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
         break;

@@ -146,11 +146,11 @@ Bytes unfilteredByTheStandard(uint8_t filter, Bytes row, const Bytes& previous, 
 }
 
 // Every filter at every pixel size the formats have, against the standard's definitions, on
-// rows of extreme and varied bytes.
+// rows of extreme and varied bytes; a row that ends inside a pixel is unfiltered to its end.
 TEST(PngImageData, FiltersMatchTheStandardAtEveryPixelSize) {
     for (std::size_t offset : {1, 2, 3, 4, 6, 8})
         for (uint8_t filter = 1; filter <= 4; ++filter)
-            for (std::size_t count : {offset, 7 * offset, 64 * offset}) {
+            for (std::size_t count : {offset, 7 * offset, 64 * offset, 5 * offset + 1}) {
                 Bytes row(count), previous(count);
                 uint32_t noise = static_cast<uint32_t>(count * 31 + filter);
                 for (std::size_t x = 0; x < count; ++x) {
