@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/pixel_buffer.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/modules.h"
 #include "imaging/operations/resample.h"
@@ -14,29 +15,7 @@ namespace {
 constexpr int32_t width = 1920;
 constexpr int32_t height = 1080;
 
-// A contiguous buffer that both libraries see: ours through a row image, pixman's through an image.
-struct Buffer {
-    int32_t w, h, bytesPerPixel;
-    std::vector<uint32_t> words;
-
-    Buffer(int32_t columns, int32_t rows, int32_t pixelBytes)
-        : w(columns)
-        , h(rows)
-        , bytesPerPixel(pixelBytes)
-        , words(static_cast<std::size_t>(stride() / 4) * h) {
-        for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
-    }
-    int32_t stride() const { return (w * bytesPerPixel + 3) & ~3; }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
-    zt::Ref<zt::RowImage> image(zt::PixelFormat* format) {
-        std::vector<uint8_t*> rows(h);
-        for (int32_t y = 0; y < h; ++y) rows[y] = bytes() + static_cast<std::size_t>(y) * stride();
-        return zt::RowImage::create({w, h}, format, std::move(rows), stride());
-    }
-    pixman_image_t* pixman(pixman_format_code_t format) {
-        return pixman_image_create_bits(format, w, h, words.data(), stride());
-    }
-};
+using Buffer = zt::bench::PixelBuffer;
 
 void ourConvert(benchmark::State& state) {
     Buffer src(width, height, 4), dst(width, height, 3);
