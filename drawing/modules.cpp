@@ -1,5 +1,6 @@
 #include "drawing/modules.h"
 
+#include "drawing/raster/shared_rasterizer.h"
 #include "drawing/text/gdi_text_service.h"
 #include "drawing/text/text_service.h"
 
@@ -10,6 +11,7 @@ const ModuleList& drawingModules() {
     static const ModuleList modules{
         {"text service", nullptr, stopTextServiceModule},
         {"gdi fonts", startGdiFontModule, nullptr},
+        {"shared rasterizer", nullptr, stopSharedRasterizerModule},
     };
     return modules;
 }

@@ -68,8 +68,7 @@ TEST(TransitionFactory, KindsAndTheirParameters) {
         {"negative kind", -7, {}, {}, "CrossFadeTransition", 0},
         {"cross-fade", 2, {}, {}, "CrossFadeTransition", 0},
         {"dissolve", 1, {4, 3, 20, 9}, {}, "RandomDissolveTransition", 0},
-        // Effects still to come stand in as cross-fades, whatever their flags.
-        {"page curl", 9, {}, {}, "CrossFadeTransition", 0},
+        {"page curl", 9, {}, {}, "PageCurlTransition", 0},
         {"push g0", 7, {}, {1}, "PushTransition", 2},
         {"push g1", 7, {}, {0, 1}, "PushTransition", 4},
         {"push g2", 7, {}, {0, 0, 1}, "PushTransition", 1},
