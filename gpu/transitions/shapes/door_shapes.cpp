@@ -27,16 +27,15 @@ DoorShape::DoorShape(const ShapeFrame& frame, float size, int32_t leafCount, Vec
 
 void DoorShape::render(float t) {
     const float p = stepProgress(t, turnShapeRange.start, turnShapeRange.end - turnShapeRange.start);
-    if (!(p > 0)) return;
     const ShapeFrame& f = frame();
     const float leafWidth = f.width / static_cast<float>(leafCount_);
     const float vanish = f.top + f.height / 2;
     const float scale = doorFreeEdgeScale(f, depth_ * turnCosine(p));
-    const float shade = turnShade(p);
-    const float rightFree = f.right() - leafWidth * turnExtent(p);
-    emitLeaf(f.right(), rightFree, vanish, scale, shade);
-    // Closed, the left leaf ends on the right one's line, so that no seam shows between them.
-    if (leafCount_ > 1) emitLeaf(f.left, p >= 1 ? rightFree : f.left + leafWidth * turnExtent(p), vanish, scale, shade);
+    // Closed, a single leaf reaches the left edge, and the left one of two ends on the right one's
+    // line, so that no seam shows between them.
+    const float closed = leafCount_ > 1 ? f.right() - leafWidth : f.left;
+    emitTurningLeaf(f.right(), closed, p, vanish, scale);
+    if (leafCount_ > 1) emitTurningLeaf(f.left, closed, p, vanish, scale);
 }
 
 SwingingDoorShape::SwingingDoorShape(const ShapeFrame& frame, float size)

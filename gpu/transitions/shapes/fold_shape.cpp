@@ -17,10 +17,7 @@ void FoldShape::render(float t) {
 }
 
 void FoldShape::emitFoldLeaf(float edge, float p) const {
-    if (!(p > 0)) return;
-    const float hinge = foldPoint_.x;
-    const float free = p >= 1 ? edge : hinge + (edge - hinge) * turnExtent(p);
-    emitLeaf(hinge, free, foldPoint_.y, 1 - foldPerspective * turnCosine(p), turnShade(p));
+    emitTurningLeaf(foldPoint_.x, edge, p, foldPoint_.y, 1 - foldPerspective * turnCosine(p));
 }
 
 } // namespace zt

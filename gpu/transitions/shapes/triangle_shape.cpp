@@ -35,10 +35,13 @@ void TriangleShape::emitScaledBox(const ShapeBox& box, float sx, float sy, float
             shade);
 }
 
-void TriangleShape::emitLeaf(float hingeX, float freeX, float vanishY, float freeScale, float shade) const {
+void TriangleShape::emitTurningLeaf(float hingeX, float closedX, float p, float vanishY, float freeScale) const {
+    if (!(p > 0)) return;
+    const float freeX = p >= 1 ? closedX : hingeX + (closedX - hingeX) * turnExtent(p);
     if (!(hingeX != freeX)) return;
     const float top = frame_.top;
     const float bottom = frame_.bottom();
+    const float shade = turnShade(p);
     emitQuad(Vec3{hingeX, top, shade}, Vec3{freeX, vanishY + (top - vanishY) * freeScale, shade},
              Vec3{freeX, vanishY + (bottom - vanishY) * freeScale, shade}, Vec3{hingeX, bottom, shade});
 }

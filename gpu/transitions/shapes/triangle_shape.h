@@ -54,10 +54,12 @@ protected:
     void emitBox(const ShapeBox& box, float shade) const;
     // The box scaled about its centre by (sx, sy), at one shade.
     void emitScaledBox(const ShapeBox& box, float sx, float sy, float shade) const;
-    // A leaf of the picture hinged on the vertical line at hingeX over the frame's height, its
-    // free edge at freeX shortened towards vanishY to freeScale of its height: how a leaf turning
-    // in from behind the picture is seen. Nothing while the leaf has no width.
-    void emitLeaf(float hingeX, float freeX, float vanishY, float freeScale, float shade) const;
+    // A leaf of the picture hinged on the vertical line at hingeX over the frame's height, a turn
+    // p (0..1) into view, as a leaf turning in from behind the picture is seen: its free edge on
+    // the way to closedX, reached exactly at p = 1 (so that leaves closing on one line meet without
+    // a seam), shortened towards vanishY to freeScale of its height, shaded as the turn. Nothing
+    // before the turn starts.
+    void emitTurningLeaf(float hingeX, float closedX, float p, float vanishY, float freeScale) const;
 
 private:
     ShapeFrame frame_;
