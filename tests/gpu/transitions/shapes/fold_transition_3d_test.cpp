@@ -94,5 +94,15 @@ TEST(FoldTransition3D, KeepsTheFoldPointsFractionsAndLaysTheShapeOutOnce) {
     EXPECT_TRUE(onHinge);
 }
 
+TEST(FoldTransition3D, FoldPointKeepsItsPlaceUnderALargerPlacement) {
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as given");
+        for (const float fraction : {0.2f, 0.7f}) {
+            auto fold = laidOutFold(0.3f, 0.7f, mirrored);
+            test::expectFixedPointUnderDoublePlacement(*fold, fold->foldFraction(), fraction);
+        }
+    }
+}
+
 } // namespace
 } // namespace zt

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "drawing/geometry/rectangles.h"
+#include "drawing/geometry/vectors.h"
+#include "gpu/transitions/placement_map.h"
 #include "gpu/transitions/shapes/triangle_shape.h"
 #include "gpu/transitions/transition.h"
 #include "gpu/transitions/transition_constants.h"
@@ -30,6 +32,16 @@ struct CollectedTriangles {
     }
     TriangleSink sink() { return TriangleSink{&CollectedTriangles::collect, this}; }
 };
+
+// The triangles a shape gave, all at shade 0 (drawn solid), covering the area.
+inline void expectSolidCover(const std::vector<TriangleVertices>& triangles, double area) {
+    double covered = 0;
+    for (const TriangleVertices& t : triangles) {
+        covered += triangleArea(t);
+        for (const Vec3& v : t) EXPECT_EQ(v.z, 0.0f);
+    }
+    EXPECT_NEAR(covered, area, area * 1e-6);
+}
 
 // The fractions the covering tests step through.
 inline std::vector<float> fractionSteps() {
@@ -68,6 +80,30 @@ inline void expectGrowingReveal(Transition& effect, const Rect& rect, bool rever
     }
     EXPECT_NEAR(previous, whole, whole * 1e-5);
     EXPECT_NEAR(drawnAreas(*mesh).opaque, whole, whole * 1e-5);
+}
+
+// The effect laid out over shapeRect, drawn at the fraction there and then into a placement twice
+// the size somewhere else: every vertex keeps its offset from the fixed point (fractions),
+// doubled, and its level.
+inline void expectFixedPointUnderDoublePlacement(Transition& effect, Vec2 fixedPoint, float fraction) {
+    const Rect placement{-30, 5, 450, 305};
+    auto mesh = wholeMesh();
+    effect.placementRect = shapeRect;
+    drawAt(effect, *mesh, fraction);
+    const std::vector<TriangleVertices> atRect = drawnTriangles(*mesh);
+    effect.placementRect = placement;
+    drawAt(effect, *mesh, fraction);
+    const std::vector<TriangleVertices> placed = drawnTriangles(*mesh);
+    ASSERT_EQ(placed.size(), atRect.size());
+    ASSERT_FALSE(placed.empty());
+    const Vec2 from = pointAtFractions(shapeRect, fixedPoint);
+    const Vec2 to = pointAtFractions(placement, fixedPoint);
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(placed[i][k].x, to.x + 2 * (atRect[i][k].x - from.x), 1e-3);
+            EXPECT_NEAR(placed[i][k].y, to.y + 2 * (atRect[i][k].y - from.y), 1e-3);
+            EXPECT_EQ(placed[i][k].z, atRect[i][k].z);
+        }
 }
 
 } // namespace zt::test

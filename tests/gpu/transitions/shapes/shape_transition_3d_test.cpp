@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "gpu/transitions/placement_map.h"
 #include "gpu/transitions/shapes/tile_shapes.h"
 #include "gpu/transitions/transition_constants.h"
 #include "tests/gpu/support/recording_mesh.h"
@@ -95,28 +94,13 @@ TEST(ShapeTransition3D, PassesEachTriangleReorderedWithAlphaFromTheShade) {
 }
 
 TEST(ShapeTransition3D, FixedPointKeepsItsPlaceUnderALargerPlacement) {
-    // Twice the size of the geometry rectangle, somewhere else.
-    const Rect placement{-30, 5, 450, 305};
     for (int32_t variant = 1; variant <= shapeVariantCount; ++variant) {
         SCOPED_TRACE(testing::Message() << "variant " << variant);
         auto effect = laidOutShape(variant);
-        auto mesh = test::wholeMesh();
-        test::drawAt(*effect, *mesh, 0.6f);
-        const std::vector<TriangleVertices> atRect = test::drawnTriangles(*mesh);
-        effect->placementRect = placement;
-        test::drawAt(*effect, *mesh, 0.6f);
-        const std::vector<TriangleVertices> placed = test::drawnTriangles(*mesh);
-        ASSERT_EQ(placed.size(), atRect.size());
+        // The shape is made on the first render.
+        test::drawAt(*effect, *test::wholeMesh(), 0);
         ASSERT_NE(effect->shape(), nullptr);
-        const Vec2 fixed = effect->shape()->fixedPoint();
-        const Vec2 from = pointAtFractions(shapeRect, fixed);
-        const Vec2 to = pointAtFractions(placement, fixed);
-        for (size_t i = 0; i < placed.size(); ++i)
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(placed[i][k].x, to.x + 2 * (atRect[i][k].x - from.x), 1e-3);
-                EXPECT_NEAR(placed[i][k].y, to.y + 2 * (atRect[i][k].y - from.y), 1e-3);
-                EXPECT_EQ(placed[i][k].z, atRect[i][k].z);
-            }
+        test::expectFixedPointUnderDoublePlacement(*effect, effect->shape()->fixedPoint(), 0.6f);
     }
 }
 

@@ -66,12 +66,7 @@ TEST(TileShapes, BlindsAreStripsAcrossTheFrameTurningTogether) {
     test::CollectedTriangles collected;
     across->setSink(collected.sink());
     across->render(90);
-    double area = 0;
-    for (const TriangleVertices& t : collected.triangles) {
-        area += test::triangleArea(t);
-        for (const Vec3& v : t) EXPECT_EQ(v.z, 0.0f);
-    }
-    EXPECT_NEAR(area, 200.0 * 150.0, 1e-3);
+    test::expectSolidCover(collected.triangles, 200.0 * 150.0);
 }
 
 } // namespace
