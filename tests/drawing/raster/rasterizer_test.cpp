@@ -26,10 +26,6 @@ Figure box(float left, float top, float right, float bottom, bool clockwise = tr
     return {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
 }
 
-std::vector<int32_t> repeated(int32_t value, int32_t count) {
-    return std::vector<int32_t>(static_cast<size_t>(count), value);
-}
-
 class RasterizerTest : public ::testing::Test {
 protected:
     void TearDown() override {
