@@ -15,7 +15,7 @@ namespace zt::test {
 
 struct LibraryIcon {
     int32_t side = 16;
-    // Blue, green, red, alpha in memory order.
+    // As a 32-bit value: alpha, red, green, blue.
     uint32_t bgra = 0xFF000000;
 };
 

@@ -11,10 +11,10 @@
 namespace zt {
 namespace {
 
-// Colours of the groups, one each.
-constexpr uint32_t red = 0xFF0000FF;
+// Colours of the groups, one each, as 32-bit values (alpha, red, green, blue).
+constexpr uint32_t red = 0xFFFF0000;
 constexpr uint32_t green = 0xFF00FF00;
-constexpr uint32_t blue = 0xFFFF0000;
+constexpr uint32_t blue = 0xFF0000FF;
 constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t grey = 0xFF808080;
 
