@@ -1,16 +1,30 @@
 # zt_library(NAME DEPS... [PRIVATE DEPS...]): a static library of every .cpp in the calling folder
 # and its subfolders (tools/ excepted: build-time programs; so is the folder's own main.cpp, the
-# entry of the program built beside the library). Sources are globbed so that adding a file needs
-# no edit here. Dependencies are public unless listed after PRIVATE: a third-party library whose
-# headers stay inside our .cpp files is private.
+# entry of the program built beside the library, and any subfolder with a CMakeLists.txt of its
+# own, which is a library of its own). Sources are globbed so that adding a file needs no edit
+# here. Dependencies are public unless listed after PRIVATE: a third-party library whose headers
+# stay inside our .cpp files is private.
 function(zt_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tools/")
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  zt_remove_nested_libraries(sources ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
   zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${name} ${ARGN})
+endfunction()
+
+# zt_remove_nested_libraries(LIST FOLDER): drops from LIST the files below subfolders of FOLDER
+# that have a CMakeLists.txt of their own.
+function(zt_remove_nested_libraries list folder)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  set(files ${${list}})
+  foreach(nestedList ${nested})
+    get_filename_component(nestedFolder ${nestedList} DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${nestedFolder}/")
+  endforeach()
+  set(${list} ${files} PARENT_SCOPE)
 endfunction()
 
 # zt_check_headers(NAME FOLDER DEPS...): with ZT_HEADER_CHECK, an object library NAME_headers of
@@ -23,6 +37,7 @@ function(zt_check_headers name folder)
   endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
   list(FILTER headers EXCLUDE REGEX "/tools/")
+  zt_remove_nested_libraries(headers ${folder})
   if(NOT headers)
     return()
   endif()

@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "drawing/color/color.h"
@@ -47,6 +48,19 @@ constexpr double singularBasisInverse = 0.0;
 // low 16 bits are the weight of the next one; rounding never pushes a position past its sample.
 constexpr float fixedPointScale = 65536.0f;
 constexpr float fixedPointOffset = 0.5f;
+
+} // namespace zt
+
+namespace zt {
+
+// Transformed pictures. A cell's classification starts from limits beyond every coordinate; the
+// quad's edges pull them in.
+constexpr float classifyLeftStart = -std::numeric_limits<float>::max();
+constexpr float classifyRightStart = std::numeric_limits<float>::max();
+// Stretch weights are rint(fraction x 65536 - this): an exact half rounds toward the left (or
+// upper) sample, and a position a hair short of a whole source step still weighs 65536, so the
+// last target column lands on the last source column exactly.
+constexpr double stretchWeightOffset = 1.0 / 256;
 
 } // namespace zt
 
@@ -105,5 +119,27 @@ constexpr Color defaultPaintColor = 0xFF000000;
 // stays below one sixteenth of a pixel, the rasterizer's finest step.
 constexpr float squareBoxRadiusThreshold = 1.0f / 64;
 constexpr float wholeBorderTolerance = 1.0f / 64;
+
+} // namespace zt
+
+namespace zt {
+
+// Draw transforms: where a reset one puts a picture and how it maps its pixel steps.
+constexpr Vec2 zeroTranslation{0, 0};
+constexpr Vec2 identityAxisX{1, 0};
+constexpr Vec2 identityAxisY{0, 1};
+// Matrix terms within this of 0 (off the diagonal) or of 1 (on it) count as exactly that when a
+// transform is classified; well below a pixel's error across the largest pictures drawn.
+constexpr double transformKindEpsilon = 1.0e-6;
+// Opacity 1 maps to this blend level; at 256 and above a picture is drawn with its own alpha,
+// or copied when it has none.
+constexpr float opacityScale = 256;
+
+// Where every paint cycle starts the painter's origin.
+constexpr PixelPoint paintStartOrigin{0, 0};
+// Font extents answered when no text service is running: the built-in 9-point face at 96 DPI.
+constexpr int32_t fallbackFontAscent = 12;
+constexpr int32_t fallbackFontDescent = 3;
+constexpr int32_t fallbackFontHeight = 15;
 
 } // namespace zt

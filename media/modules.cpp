@@ -1,5 +1,7 @@
 #include "media/modules.h"
 
+#include "media/audio/decoders/decoder_factory.h"
+#include "media/audio/mpg123/mpg123_source.h"
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/audio/worker/audio_worker_thread.h"
 #include "media/core/media_registry.h"
@@ -17,6 +19,9 @@ const ModuleList& mediaModules() {
         // Ends before the streams: instances that the worker still holds close their sources.
         {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},
         {"media registry", startMediaRegistryModule, stopMediaRegistryModule},
+        {"mpg123", startMpg123Module, stopMpg123Module},
+        // Ends first: the decoder libraries go before the stream hooks they were given.
+        {"audio decoders", startAudioDecoderModule, stopAudioDecoderModule},
     };
     return modules;
 }
