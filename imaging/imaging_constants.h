@@ -3,6 +3,7 @@
 // formats first, then loading, colour management and one section per file format.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "drawing/drawing_constants.h"
 
@@ -46,6 +47,29 @@ constexpr const char16_t* sniffedExtension = u".jpg";
 constexpr const char16_t* sniffedReplacement = u".png";
 
 } // namespace zt::imaging
+
+// ---- Setting values --------------------------------------------------------------------------
+
+namespace zt::settingTexts {
+
+// The keywords of keyword flags, for bits 1, 2, 4 and 8: the font style words, so that a style
+// value reads the same as the style part of a font text.
+inline constexpr const char16_t* const* flagKeywords = fontStyleWords;
+inline constexpr int32_t flagKeywordCount = fontStyleWordCount;
+inline constexpr uint8_t fieldSeparator = ',';
+
+// The one value equalsFixedText answers true for.
+inline constexpr const char16_t* fixedValueText = u"default";
+
+// Lines of two numbers and a text start with this prefix, which the reader skips unread.
+inline constexpr std::u16string_view twoIntsLinePrefix = u"PositionText:";
+static_assert(twoIntsLinePrefix.size() == 13);
+inline constexpr char16_t twoIntsLineSeparator = u':';
+
+// Digits after the point of a float written as a setting value.
+inline constexpr int32_t floatValueDecimals = 6;
+
+} // namespace zt::settingTexts
 
 // ---- Colour management -----------------------------------------------------------------------
 
