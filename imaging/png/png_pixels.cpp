@@ -436,11 +436,27 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
 }
 #endif
 
+// Sub and Average over 3-byte pixels, the pixel to the left in three registers, so that no byte
+// waits for the store of the one before. (A 4-byte access would overlap the store just made.)
+template <bool Average> void unfilterPixels3(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    unsigned left0 = 0, left1 = 0, left2 = 0;
+    const auto step = [&](unsigned& left, std::size_t x) {
+        left = row[x] = static_cast<uint8_t>(row[x] + (Average ? (left + previous[x]) / 2 : left));
+    };
+    std::size_t x = 0;
+    for (; x + 3 <= count; x += 3) {
+        step(left0, x);
+        step(left1, x + 1);
+        step(left2, x + 2);
+    }
+    // A count that is not whole pixels ends with part of one.
+    if (x < count) step(left0, x);
+    if (x + 1 < count) step(left1, x + 1);
+}
+
 #if defined(__SSE2__)
-// Sub and Average over 4-byte pixels, the pixel to the left carried in a register, so that no
-// byte waits for the store of the one before. (At 3 bytes the plain loops are faster: a 4-byte
-// access there would overlap the store just made.) For Average, (left + up) div 2 is the
-// rounded-up byte average less the bit its rounding added.
+// Sub and Average over 4-byte pixels, the pixel to the left carried in a register. For Average,
+// (left + up) div 2 is the rounded-up byte average less the bit its rounding added.
 template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previous, std::size_t count) {
     const __m128i one = _mm_set1_epi8(1);
     const auto load = [](const uint8_t* p) { return _mm_cvtsi32_si128(static_cast<int32_t>(loadUInt32(p))); };
@@ -470,6 +486,7 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
     const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
+        if constexpr (O == 3) return unfilterPixels3<false>(row, previous, count);
 #if defined(__SSE2__)
         if constexpr (O == 4) return unfilterPixels4<false>(row, previous, count);
 #endif
@@ -479,6 +496,7 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
         for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         break;
     case 3:
+        if constexpr (O == 3) return unfilterPixels3<true>(row, previous, count);
 #if defined(__SSE2__)
         if constexpr (O == 4) return unfilterPixels4<true>(row, previous, count);
 #endif
