@@ -16,6 +16,7 @@
 #include "platform/system/screen_saver.h"
 #include "platform/windows/hidden_tool_window.h"
 #include "platform/windows/native_window.h"
+#include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
 
 namespace zt {
@@ -39,6 +40,7 @@ const ModuleList& platformModules() {
         {"nativeWindows", nullptr, finishNativeWindows},
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
+        {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.
