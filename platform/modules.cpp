@@ -1,5 +1,6 @@
 #include "platform/modules.h"
 
+#include "platform/clipboard/clipboard.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
 #include "platform/input/cursors.h"
@@ -41,6 +42,8 @@ const ModuleList& platformModules() {
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
         {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
+        // A clipboard listener and a timer: it ends before the application and the timers.
+        {"clipboard", startClipboardModule, stopClipboardModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.
