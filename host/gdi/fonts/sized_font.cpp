@@ -92,6 +92,8 @@ SizedFont::SizedFont(std::shared_ptr<FontFace> face, int32_t pixelsPerEm, const 
         if (FT_New_Size(face_->face(), &size_) == 0) {
             FT_Activate_Size(size_);
             FT_Set_Pixel_Sizes(face_->face(), 0, static_cast<FT_UInt>(pixelsPerEm_));
+            xScale_ = size_->metrics.x_scale;
+            yScale_ = size_->metrics.y_scale;
         } else {
             size_ = nullptr;
         }
@@ -199,22 +201,19 @@ GlyphMetrics SizedFont::measureLocked(uint32_t glyph) {
     return g;
 }
 
-std::vector<SizedFont::Placed> SizedFont::layout(const char16_t* text, std::size_t count) {
-    std::vector<Placed> placed;
-    placed.reserve(count);
+GlyphMetrics SizedFont::glyphMetrics(uint32_t glyph) {
     std::lock_guard guard(face_->lock());
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t c = text[i];
-        uint32_t glyph = 0;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-            glyph = face_->glyphIndex(c);
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            glyph = face_->glyphIndex(c);
-        }
-        placed.push_back({glyph, measureLocked(glyph)});
-    }
-    return placed;
+    return measureLocked(glyph);
+}
+
+int32_t SizedFont::advanceOfUnits(int32_t units) const {
+    // FreeType's linear advance is the same product; measureLocked rounds it the same way.
+    if (units == 0) return 0;
+    return static_cast<int32_t>(std::lround(FT_MulDiv(units, xScale_, 64) / 65536.0)) + emboldenPixels_;
+}
+
+int32_t SizedFont::offsetOfUnits(int32_t units, bool vertical) const {
+    return static_cast<int32_t>(std::lround(FT_MulDiv(units, vertical ? yScale_ : xScale_, 64) / 65536.0));
 }
 
 GlyphMetrics SizedFont::characterMetrics(char32_t character) {

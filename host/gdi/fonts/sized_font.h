@@ -53,19 +53,18 @@ public:
     SizedFont(const SizedFont&) = delete;
     SizedFont& operator=(const SizedFont&) = delete;
 
+    const std::shared_ptr<FontFace>& face() const { return face_; }
     const FaceFacts& facts() const { return face_->facts(); }
     const SizedMetrics& metrics() const { return metrics_; }
     int32_t pixelsPerEm() const { return pixelsPerEm_; }
     const Synthesis& synthesis() const { return synthesis_; }
 
-    // The glyphs and metrics of characters, in order (a surrogate pair is one character, a lone
-    // surrogate the missing glyph).
-    struct Placed {
-        uint32_t glyph;
-        GlyphMetrics metrics;
-    };
-    std::vector<Placed> layout(const char16_t* text, std::size_t count);
+    GlyphMetrics glyphMetrics(uint32_t glyph);
     GlyphMetrics characterMetrics(char32_t character);
+    // Font units at this size in whole pixels, rounded as the glyphs' own advances are; an
+    // advance gains the synthetic bold's widening, an empty one stays 0.
+    int32_t advanceOfUnits(int32_t units) const;
+    int32_t offsetOfUnits(int32_t units, bool vertical) const;
     // Draws the glyph with its pen at (penX, baseline) in device pixels (y down), only over the
     // clip rectangle [left, right) x [top, bottom).
     void draw(uint32_t glyph, int64_t penX, int64_t baseline, int64_t clipLeft, int64_t clipTop, int64_t clipRight,
@@ -84,6 +83,8 @@ private:
     int32_t pixelsPerEm_;
     Synthesis synthesis_;
     int32_t emboldenPixels_ = 0;
+    // FreeType's scales of the size (16.16 of 26.6 pixels per font unit).
+    FT_Fixed xScale_ = 0, yScale_ = 0;
     SizedMetrics metrics_;
     // Under the face's lock.
     std::unordered_map<uint32_t, GlyphMetrics> glyphs_;

@@ -1,9 +1,9 @@
 // The text colours and ExtTextOutW of fonts.h.
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "host/gdi/fonts/font_object.h"
+#include "host/gdi/fonts/text_layout.h"
 #include "host/kernel/errors.h"
 #include "host/winsys/rectangles.h"
 
@@ -130,11 +130,9 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     if ((options & ETO_CLIPPED) && !IntersectRect(&clip, &box, rect)) return TRUE;
     FontObject& font = selectedFont(*context);
     if (!font.sized) return TRUE;
-    SizedFont& sized = *font.sized;
-    const SizedMetrics& m = sized.metrics();
-    const std::vector<SizedFont::Placed> glyphs = sized.layout(text, count);
-    int64_t extent = 0;
-    for (const SizedFont::Placed& g : glyphs) extent += g.metrics.advance;
+    const SizedMetrics& m = font.sized->metrics();
+    const TextLayout layout = layoutText(font, text, count);
+    const int64_t extent = layout.width;
 
     TextPainter painter(*surface, clip);
     if (context->backgroundMode == OPAQUE)
@@ -144,10 +142,13 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     const CoverageSink sink = [&painter, color](int64_t row, int64_t column, int32_t n, uint8_t coverage) {
         painter.span(row, column, n, color, coverage);
     };
+    // Linked faces draw on the selected font's baseline.
     int64_t pen = x;
-    for (const SizedFont::Placed& g : glyphs) {
-        if (!g.metrics.empty) sized.draw(g.glyph, pen, baseline, clip.left, clip.top, clip.right, clip.bottom, sink);
-        pen += g.metrics.advance;
+    for (const LayoutGlyph& g : layout.glyphs) {
+        if (g.visible)
+            layout.fonts[g.font]->draw(g.glyph, pen + g.xOffset, baseline - g.yOffset, clip.left, clip.top, clip.right,
+                                       clip.bottom, sink);
+        pen += g.advance;
     }
     // Bars run under the whole text; their position is the top, counted up from the baseline.
     auto bar = [&](int32_t position, int32_t size) {
