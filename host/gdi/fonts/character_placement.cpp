@@ -131,6 +131,7 @@ DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int32_t count, int32_
     options.linkFonts = false;
     options.marksWithBase = flags & GCP_DIACRITIC;
     options.presetClasses = presets;
+    options.perCharacter = true;
     const TextLayout layout = layoutText(font, text, n, options);
     if (results) {
         if (layout.glyphs.size() > results->nGlyphs) {

@@ -4,7 +4,6 @@
 // and the drawing of glyphs as grey coverage. Sized fonts are cached and shared by every font
 // object and thread that asks for the same face, size and synthesis.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -42,8 +41,15 @@ struct GlyphMetrics {
     int32_t left = 0, right = 0, bottom = 0, top = 0;
 };
 
-// Receives coverage (1..255) for count pixels of a device row from column x on.
-using CoverageSink = std::function<void(int64_t y, int64_t x, int32_t count, uint8_t coverage)>;
+// Receives a glyph's coverage a device row at a time: spans of len pixels from column left + x
+// with their coverage (1..255). Called once a row, as the rasteriser hands the row over.
+class CoverageSink {
+public:
+    virtual void row(int64_t y, int64_t left, const FT_Span* spans, int count) = 0;
+
+protected:
+    ~CoverageSink() = default;
+};
 
 class SizedFont {
 public:
@@ -63,14 +69,29 @@ public:
     GlyphMetrics characterMetrics(char32_t character);
     // Font units at this size in whole pixels, rounded as the glyphs' own advances are; an
     // advance gains the synthetic bold's widening, an empty one stays 0.
-    int32_t advanceOfUnits(int32_t units) const;
-    int32_t offsetOfUnits(int32_t units, bool vertical) const;
+    int32_t advanceOfUnits(int32_t units) const {
+        return units == 0 ? 0 : scaledPixels(units, xScale_) + emboldenPixels_;
+    }
+    int32_t offsetOfUnits(int32_t units, bool vertical) const {
+        return scaledPixels(units, vertical ? yScale_ : xScale_);
+    }
     // Draws the glyph with its pen at (penX, baseline) in device pixels (y down), only over the
     // clip rectangle [left, right) x [top, bottom).
     void draw(uint32_t glyph, int64_t penX, int64_t baseline, int64_t clipLeft, int64_t clipTop, int64_t clipRight,
-              int64_t clipBottom, const CoverageSink& sink);
+              int64_t clipBottom, CoverageSink& sink);
 
 private:
+    // FreeType's linear advance, FT_MulDiv(units, scale, 64) in 16.16 pixels, rounded to whole
+    // pixels half away from zero as lround does: the same integer steps, inline, since the
+    // layout takes them for every glyph.
+    static int32_t scaledPixels(int64_t units, int64_t scale) {
+        const bool negative = (units < 0) != (scale < 0);
+        const auto a = static_cast<uint64_t>(units < 0 ? -units : units);
+        const auto b = static_cast<uint64_t>(scale < 0 ? -scale : scale);
+        const auto pixels = static_cast<int32_t>(((a * b + 32) / 64 + 32768) >> 16);
+        return negative ? -pixels : pixels;
+    }
+
     SizedFont(std::shared_ptr<FontFace> face, int32_t pixelsPerEm, const Synthesis& synthesis);
     void computeMetrics();
     // Loads the glyph's outline at the size with the synthesis applied; null when it has none.

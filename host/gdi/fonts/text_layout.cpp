@@ -4,6 +4,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -22,17 +25,6 @@ constexpr hb_feature_t plainTextFeatures[] = {
 };
 // With ligatures only kerning goes off.
 constexpr unsigned ligatureFeatureCount = 1;
-
-// One buffer per thread, kept between layouts.
-struct ShapingBuffer {
-    hb_buffer_t* buffer = hb_buffer_create();
-    ~ShapingBuffer() { hb_buffer_destroy(buffer); }
-};
-
-hb_buffer_t* shapingBuffer() {
-    thread_local ShapingBuffer b;
-    return b.buffer;
-}
 
 uint8_t classOfType(FriBidiCharType type) {
     switch (type) {
@@ -74,19 +66,80 @@ FriBidiCharType typeOfClass(uint8_t c, FriBidiCharType own) {
     }
 }
 
+// Whether a character can make any level other than the paragraph's: right-to-left letters
+// and numbers (and the unassigned code points that default to them), and the explicit
+// controls. Text without any is all at level 0.
+bool opensLevels(uint32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// The scripts of the first 128 code points: letters are Latin, the rest common.
+constexpr auto asciiScripts = [] {
+    std::array<hb_script_t, 0x80> scripts{};
+    for (uint32_t c = 0; c < scripts.size(); ++c)
+        scripts[c] = (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON;
+    return scripts;
+}();
+
 bool isRealScript(hb_script_t s) {
     return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
 }
 
-// Characters [start, end) (code point indices) of one level, script and font, and their glyphs
-// in visual order, clusters as code point indices.
+// Code points [start, end) of one level, script and font, and the scratch's HarfBuzz buffer
+// that holds its shaped glyphs (in visual order, clusters as code point indices).
 struct Run {
     uint32_t start, end;
     uint8_t level;
     hb_script_t script;
     uint32_t font;
-    std::vector<LayoutGlyph> glyphs;
+    std::size_t buffer = 0;
+    int64_t width = 0;
+    // A visible glyph is 0: the font lacks a character.
+    bool missing = false;
 };
+
+// A thread's working storage, kept from one layout to the next. The runs keep their glyphs in
+// HarfBuzz's buffers: extents read the advances there, and only drawing and placement turn them
+// into layout glyphs.
+struct Scratch {
+    // The first used hold the runs' glyphs; the rest are kept for later layouts.
+    std::vector<hb_buffer_t*> buffers;
+    std::size_t used = 0;
+    std::vector<uint32_t> cps;
+    // The code unit each code point starts at.
+    std::vector<uint32_t> unitOf;
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> levels;
+    std::vector<Run> items, runs;
+    std::vector<uint32_t> starts, fontOf;
+    std::unordered_map<uint32_t, uint32_t> linked;
+    // What the runs and glyphs above were laid out from, while they can be taken again.
+    bool reusable = false;
+    std::vector<std::shared_ptr<SizedFont>> fonts;
+    LOGFONTW logFont{};
+    uint32_t flags = 0;
+    std::u16string text;
+
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        for (hb_buffer_t* b : buffers) hb_buffer_destroy(b);
+    }
+    // The next unused buffer, made when there is none.
+    std::size_t takeBuffer() {
+        if (used == buffers.size()) buffers.push_back(hb_buffer_create());
+        return used++;
+    }
+};
+
+Scratch& threadScratch() {
+    thread_local Scratch s;
+    return s;
+}
 
 class Layouter {
 public:
@@ -94,145 +147,222 @@ public:
         : font_(font)
         , text_(text)
         , count_(count)
-        , options_(options) {
+        , options_(options)
+        , s_(threadScratch()) {
         out_.fonts.push_back(font.sized);
     }
 
     TextLayout run() {
         if (count_ == 0) return std::move(out_);
+        if (options_.reuse && sameAsBefore()) {
+            out_.fonts = s_.fonts;
+            flatten();
+            return std::move(out_);
+        }
+        s_.reusable = false;
         decode();
         resolveLevels();
-        resolveScripts();
-        std::vector<Run> runs;
-        for (Run& r : itemize()) {
+        itemize();
+        s_.runs.clear();
+        s_.used = 0;
+        s_.linked.clear();
+        for (Run& r : s_.items) {
             shape(r);
-            link(std::move(r), runs);
+            link(r);
         }
-        reorder(runs);
-        flatten(runs);
+        reorder(s_.runs);
+        flatten();
+        remember();
         return std::move(out_);
     }
 
 private:
+    // The options that change the runs and glyphs.
+    uint32_t layoutFlags() const {
+        return (options_.ligatures ? 1 : 0) | (options_.reorder ? 2 : 0) | (options_.linkFonts ? 4 : 0) |
+               (options_.marksWithBase ? 8 : 0);
+    }
+
+    // The fields of the logical font that linking reads, beside the face it was made with.
+    static bool sameRequest(const LOGFONTW& a, const LOGFONTW& b) {
+        return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+               std::equal(a.lfFaceName, a.lfFaceName + LF_FACESIZE, b.lfFaceName);
+    }
+
+    bool sameAsBefore() const {
+        return s_.reusable && s_.fonts[0] == font_.sized && s_.flags == layoutFlags() &&
+               options_.presetClasses.empty() && !options_.perCharacter && sameRequest(s_.logFont, font_.logFont) &&
+               std::u16string_view(text_, count_) == s_.text;
+    }
+
+    // Preset classes make a layout no other call asks for again.
+    void remember() {
+        if (!options_.presetClasses.empty()) return;
+        s_.fonts = out_.fonts;
+        s_.logFont = font_.logFont;
+        s_.flags = layoutFlags();
+        s_.text.assign(text_, count_);
+        s_.reusable = true;
+    }
+
     // Surrogate pairs become one code point; a lone surrogate stays itself (no font has it).
+    // Also whether any code point can open a level.
     void decode() {
-        cps_.reserve(count_);
-        unitOf_.reserve(count_);
-        for (std::size_t i = 0; i < count_; ++i) {
-            char32_t c = text_[i];
-            unitOf_.push_back(static_cast<uint32_t>(i));
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count_ && text_[i + 1] >= 0xDC00 && text_[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (text_[++i] - 0xDC00);
-            cps_.push_back(c);
+        s_.cps.resize(count_);
+        s_.unitOf.resize(count_);
+        uint32_t* cps = s_.cps.data();
+        uint32_t* unitOf = s_.unitOf.data();
+        std::size_t k = 0;
+        bool bidi = false;
+        for (std::size_t i = 0; i < count_; ++i, ++k) {
+            uint32_t c = text_[i];
+            unitOf[k] = static_cast<uint32_t>(i);
+            if (c >= 0x0590) {
+                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count_ && text_[i + 1] >= 0xDC00 && text_[i + 1] <= 0xDFFF)
+                    c = 0x10000 + ((c - 0xD800) << 10) + (text_[++i] - 0xDC00u);
+                bidi = bidi || opensLevels(c);
+            }
+            cps[k] = c;
         }
+        s_.cps.resize(k);
+        s_.unitOf.resize(k);
+        bidi_ = bidi;
     }
 
     uint8_t presetClass(std::size_t k) const {
-        return unitOf_[k] < options_.presetClasses.size() ? options_.presetClasses[unitOf_[k]] : 0;
+        return s_.unitOf[k] < options_.presetClasses.size() ? options_.presetClasses[s_.unitOf[k]] : 0;
     }
 
     void resolveLevels() {
-        const auto n = static_cast<FriBidiStrIndex>(cps_.size());
-        types_.resize(cps_.size());
-        fribidi_get_bidi_types(cps_.data(), n, types_.data());
-        for (std::size_t k = 0; k < cps_.size(); ++k) types_[k] = typeOfClass(presetClass(k), types_[k]);
-        levels_.assign(cps_.size(), 0);
-        if (options_.reorder) {
-            std::vector<FriBidiBracketType> brackets(cps_.size());
-            fribidi_get_bracket_types(cps_.data(), n, types_.data(), brackets.data());
+        const std::size_t n = s_.cps.size();
+        const bool presets = !options_.presetClasses.empty();
+        const bool reorder = options_.reorder && (bidi_ || presets);
+        leveled_ = reorder;
+        if (reorder) s_.levels.assign(n, 0);
+        if (reorder || options_.perCharacter) {
+            s_.types.resize(n);
+            fribidi_get_bidi_types(s_.cps.data(), static_cast<FriBidiStrIndex>(n), s_.types.data());
+            if (presets)
+                for (std::size_t k = 0; k < n; ++k) s_.types[k] = typeOfClass(presetClass(k), s_.types[k]);
+        }
+        if (reorder) {
+            s_.brackets.resize(n);
+            fribidi_get_bracket_types(s_.cps.data(), static_cast<FriBidiStrIndex>(n), s_.types.data(),
+                                      s_.brackets.data());
             FriBidiParType direction = FRIBIDI_PAR_LTR;
             // L1 resets trailing blanks to the paragraph's level; the visual order is made from
             // the runs below.
-            if (!fribidi_get_par_embedding_levels_ex(types_.data(), brackets.data(), n, &direction, levels_.data()) ||
-                !fribidi_reorder_line(0, types_.data(), n, 0, direction, levels_.data(), nullptr, nullptr))
-                std::fill(levels_.begin(), levels_.end(), 0);
+            if (!fribidi_get_par_embedding_levels_ex(s_.types.data(), s_.brackets.data(),
+                                                     static_cast<FriBidiStrIndex>(n), &direction, s_.levels.data()) ||
+                !fribidi_reorder_line(0, s_.types.data(), static_cast<FriBidiStrIndex>(n), 0, direction,
+                                      s_.levels.data(), nullptr, nullptr))
+                std::fill(s_.levels.begin(), s_.levels.end(), 0);
         }
+        if (!options_.perCharacter) return;
         out_.classes.resize(count_);
         out_.levels.resize(count_);
-        for (std::size_t k = 0; k < cps_.size(); ++k) {
-            const uint32_t end = k + 1 < cps_.size() ? unitOf_[k + 1] : static_cast<uint32_t>(count_);
+        for (std::size_t k = 0; k < n; ++k) {
+            const uint32_t end = k + 1 < n ? s_.unitOf[k + 1] : static_cast<uint32_t>(count_);
             const uint8_t preset = presetClass(k);
-            for (uint32_t u = unitOf_[k]; u < end; ++u) {
-                out_.classes[u] = preset ? preset : classOfType(types_[k]);
-                out_.levels[u] = static_cast<uint8_t>(levels_[k]);
+            for (uint32_t u = s_.unitOf[k]; u < end; ++u) {
+                out_.classes[u] = preset ? preset : classOfType(s_.types[k]);
+                out_.levels[u] = leveled_ ? static_cast<uint8_t>(s_.levels[k]) : 0;
             }
         }
     }
 
-    // Common and inherited characters take the script before them in their level run, leading
-    // ones the first script after.
-    void resolveScripts() {
+    // Runs of one level and script. Common and inherited characters take the script before them
+    // in their level run, leading ones the first script after.
+    void itemize() {
+        s_.items.clear();
+        if (leveled_)
+            itemize<true>();
+        else
+            itemize<false>();
+    }
+
+    template <bool leveled> void itemize() {
         hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-        scripts_.resize(cps_.size());
-        for (std::size_t k = 0; k < cps_.size(); ++k) scripts_[k] = hb_unicode_script(unicode, cps_[k]);
-        for (std::size_t a = 0; a < cps_.size();) {
-            std::size_t b = a + 1;
-            while (b < cps_.size() && levels_[b] == levels_[a]) ++b;
-            hb_script_t last = HB_SCRIPT_INVALID;
-            for (std::size_t k = a; k < b; ++k) {
-                if (isRealScript(scripts_[k]))
-                    last = scripts_[k];
-                else if (last != HB_SCRIPT_INVALID)
-                    scripts_[k] = last;
+        const uint32_t* cps = s_.cps.data();
+        const FriBidiLevel* levels = s_.levels.data();
+        const auto level = [levels](uint32_t k) { return leveled ? static_cast<uint8_t>(levels[k]) : uint8_t(0); };
+        const auto n = static_cast<uint32_t>(s_.cps.size());
+        uint32_t start = 0;
+        hb_script_t script = HB_SCRIPT_INVALID;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t c = cps[k];
+            const hb_script_t own = c < 0x80 ? asciiScripts[c] : hb_unicode_script(unicode, c);
+            const bool newLevel = leveled && k > 0 && levels[k] != levels[k - 1];
+            const bool newScript = isRealScript(own) && script != HB_SCRIPT_INVALID && own != script;
+            if (newLevel || newScript) {
+                s_.items.push_back(
+                    {start, k, level(start), script == HB_SCRIPT_INVALID ? HB_SCRIPT_COMMON : script, 0});
+                start = k;
+                script = HB_SCRIPT_INVALID;
             }
-            hb_script_t next = HB_SCRIPT_COMMON;
-            for (std::size_t k = b; k-- > a;) {
-                if (isRealScript(scripts_[k]))
-                    next = scripts_[k];
-                else
-                    scripts_[k] = next;
-            }
-            a = b;
+            if (script == HB_SCRIPT_INVALID && isRealScript(own)) script = own;
         }
+        s_.items.push_back({start, n, level(start), script == HB_SCRIPT_INVALID ? HB_SCRIPT_COMMON : script, 0});
     }
 
-    std::vector<Run> itemize() const {
-        std::vector<Run> runs;
-        for (uint32_t a = 0; a < cps_.size();) {
-            uint32_t b = a + 1;
-            while (b < cps_.size() && levels_[b] == levels_[a] && scripts_[b] == scripts_[a]) ++b;
-            runs.push_back({a, b, static_cast<uint8_t>(levels_[a]), scripts_[a], 0, {}});
-            a = b;
-        }
-        return runs;
-    }
-
+    // Shapes the run into a buffer of its own; its width and whether a glyph is missing.
     void shape(Run& r) {
         const SizedFont& sized = *out_.fonts[r.font];
-        hb_font_t* font = sized.face()->shaper();
-        hb_buffer_t* buffer = shapingBuffer();
+        r.buffer = s_.takeBuffer();
+        hb_buffer_t* buffer = s_.buffers[r.buffer];
         hb_buffer_clear_contents(buffer);
-        hb_buffer_add_codepoints(buffer, cps_.data(), static_cast<int>(cps_.size()), r.start, r.end - r.start);
+        hb_buffer_add_codepoints(buffer, s_.cps.data(), static_cast<int>(s_.cps.size()), r.start, r.end - r.start);
         hb_buffer_set_direction(buffer, r.level & 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, r.script);
         hb_buffer_set_cluster_level(buffer, options_.marksWithBase ? HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES
                                                                    : HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
         hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>((r.start == 0 ? HB_BUFFER_FLAG_BOT : 0) |
-                                                                   (r.end == cps_.size() ? HB_BUFFER_FLAG_EOT : 0)));
+                                                                   (r.end == s_.cps.size() ? HB_BUFFER_FLAG_EOT : 0)));
         hb_buffer_set_invisible_glyph(buffer, hiddenGlyph);
-        hb_shape(font, buffer, plainTextFeatures,
+        hb_shape(sized.face()->shaper(), buffer, plainTextFeatures,
                  options_.ligatures ? ligatureFeatureCount : std::size(plainTextFeatures));
         unsigned length = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &length);
         const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &length);
-        hb_codepoint_t space = 0;
-        if (!hb_font_get_nominal_glyph(font, ' ', &space)) space = 0;
-        r.glyphs.resize(length);
+        int64_t width = 0;
+        bool missing = false;
         for (unsigned i = 0; i < length; ++i) {
-            LayoutGlyph& g = r.glyphs[i];
-            g = {};
+            if (info[i].codepoint == hiddenGlyph) continue;
+            width += sized.advanceOfUnits(position[i].x_advance);
+            missing = missing || info[i].codepoint == 0;
+        }
+        r.width = width;
+        r.missing = missing;
+    }
+
+    // Appends a run's glyphs, in visual order, as layout glyphs.
+    void appendGlyphs(const Run& r) {
+        const SizedFont& sized = *out_.fonts[r.font];
+        hb_buffer_t* buffer = s_.buffers[r.buffer];
+        unsigned length = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &length);
+        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &length);
+        const uint32_t* unitOf = s_.unitOf.data();
+        const std::size_t first = out_.glyphs.size();
+        out_.glyphs.resize(first + length);
+        LayoutGlyph* out = out_.glyphs.data() + first;
+        for (unsigned i = 0; i < length; ++i) {
+            LayoutGlyph& g = out[i];
             g.font = r.font;
-            g.cluster = info[i].cluster;
+            g.cluster = unitOf[info[i].cluster];
             if (info[i].codepoint == hiddenGlyph) {
                 // Shown as the font's blank, the glyph HarfBuzz itself would give it.
-                g.glyph = space;
+                hb_codepoint_t space = 0;
+                g.glyph = hb_font_get_nominal_glyph(sized.face()->shaper(), ' ', &space) ? space : 0;
                 g.visible = false;
+                g.advance = g.xOffset = g.yOffset = 0;
                 continue;
             }
             g.glyph = info[i].codepoint;
+            g.visible = true;
             g.advance = sized.advanceOfUnits(position[i].x_advance);
-            g.xOffset = sized.offsetOfUnits(position[i].x_offset, false);
-            g.yOffset = sized.offsetOfUnits(position[i].y_offset, true);
+            g.xOffset = position[i].x_offset ? sized.offsetOfUnits(position[i].x_offset, false) : 0;
+            g.yOffset = position[i].y_offset ? sized.offsetOfUnits(position[i].y_offset, true) : 0;
         }
     }
 
@@ -247,44 +377,49 @@ private:
     // has it.
     uint32_t linkedFontIndex(std::span<const uint32_t> cluster, uint32_t otherwise) {
         if (cluster.size() == 1)
-            if (auto it = linked_.find(cluster[0]); it != linked_.end()) return it->second;
+            if (auto it = s_.linked.find(cluster[0]); it != s_.linked.end()) return it->second;
         const std::shared_ptr<SizedFont> sized = linkedFont(font_, cluster);
         const uint32_t index = sized ? fontIndex(sized) : otherwise;
-        if (cluster.size() == 1) linked_.emplace(cluster[0], index);
+        if (cluster.size() == 1) s_.linked.emplace(cluster[0], index);
         return index;
     }
 
-    // Clusters with a missing glyph go to the faces linked for them, and the run is cut where
-    // its font changes and shaped again.
-    void link(Run r, std::vector<Run>& out) {
-        const auto missing = [](const LayoutGlyph& g) { return g.visible && g.glyph == 0; };
-        if (!options_.linkFonts || std::none_of(r.glyphs.begin(), r.glyphs.end(), missing)) {
-            out.push_back(std::move(r));
+    // Clusters with a missing glyph go to the faces linked for them: the run is cut where its
+    // font changes and the pieces shaped again in its place.
+    void link(const Run& r) {
+        if (!options_.linkFonts || !r.missing) {
+            s_.runs.push_back(r);
             return;
         }
-        std::vector<uint32_t> starts;
-        for (const LayoutGlyph& g : r.glyphs) starts.push_back(g.cluster);
+        unsigned length = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(s_.buffers[r.buffer], &length);
+        std::vector<uint32_t>& starts = s_.starts;
+        starts.clear();
+        for (unsigned i = 0; i < length; ++i) starts.push_back(info[i].cluster);
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        std::vector<uint32_t> fontOf(r.end - r.start, r.font);
-        for (const LayoutGlyph& g : r.glyphs) {
-            if (!missing(g)) continue;
-            const auto next = std::upper_bound(starts.begin(), starts.end(), g.cluster);
+        std::vector<uint32_t>& fontOf = s_.fontOf;
+        fontOf.assign(r.end - r.start, r.font);
+        for (unsigned i = 0; i < length; ++i) {
+            if (info[i].codepoint != 0) continue;
+            const uint32_t cluster = info[i].cluster;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
             const uint32_t end = next == starts.end() ? r.end : *next;
-            const std::span<const uint32_t> cluster(cps_.data() + g.cluster, end - g.cluster);
-            const uint32_t font = linkedFontIndex(cluster, r.font);
-            std::fill(fontOf.begin() + (g.cluster - r.start), fontOf.begin() + (end - r.start), font);
+            const uint32_t font = linkedFontIndex({s_.cps.data() + cluster, end - cluster}, r.font);
+            std::fill(fontOf.begin() + (cluster - r.start), fontOf.begin() + (end - r.start), font);
         }
         if (std::all_of(fontOf.begin(), fontOf.end(), [&](uint32_t f) { return f == r.font; })) {
-            out.push_back(std::move(r));
+            s_.runs.push_back(r);
             return;
         }
+        // The run's buffer is the last one taken; the pieces take it again.
+        s_.used = r.buffer;
         for (uint32_t a = r.start; a < r.end;) {
             uint32_t b = a + 1;
             while (b < r.end && fontOf[b - r.start] == fontOf[a - r.start]) ++b;
-            Run piece{a, b, r.level, r.script, fontOf[a - r.start], {}};
+            Run piece{a, b, r.level, r.script, fontOf[a - r.start]};
             shape(piece);
-            out.push_back(std::move(piece));
+            s_.runs.push_back(piece);
             a = b;
         }
     }
@@ -307,30 +442,22 @@ private:
             }
     }
 
-    void flatten(std::vector<Run>& runs) {
-        std::size_t total = 0;
-        for (const Run& r : runs) total += r.glyphs.size();
-        out_.glyphs.reserve(total);
-        for (const Run& r : runs)
-            for (LayoutGlyph g : r.glyphs) {
-                g.cluster = unitOf_[g.cluster];
-                out_.width += g.advance;
-                out_.glyphs.push_back(g);
-            }
+    void flatten() {
+        for (const Run& r : s_.runs) out_.width += r.width;
+        if (!options_.glyphs) return;
+        for (const Run& r : s_.runs) appendGlyphs(r);
     }
 
     const FontObject& font_;
     const char16_t* text_;
     std::size_t count_;
     const LayoutOptions& options_;
+    Scratch& s_;
     TextLayout out_;
-    std::vector<uint32_t> cps_;
-    // The code unit each code point starts at.
-    std::vector<uint32_t> unitOf_;
-    std::vector<FriBidiCharType> types_;
-    std::vector<FriBidiLevel> levels_;
-    std::vector<hb_script_t> scripts_;
-    std::unordered_map<uint32_t, uint32_t> linked_;
+    // Some character can open a level.
+    bool bidi_ = false;
+    // The levels came from the bidirectional algorithm; otherwise all are 0.
+    bool leveled_ = false;
 };
 
 } // namespace

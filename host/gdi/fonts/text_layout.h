@@ -25,6 +25,13 @@ struct LayoutOptions {
     // Per code unit: a GCPCLASS that decides the character's direction, 0 for its own; may be
     // shorter than the text or empty.
     std::span<const uint8_t> presetClasses;
+    // Fill TextLayout::classes and levels.
+    bool perCharacter = false;
+    // Fill TextLayout::glyphs; otherwise only the width.
+    bool glyphs = true;
+    // Take the thread's previous layout when it was of the same text, font and options: text is
+    // drawn right after it is measured, and the second shaping would repeat the first.
+    bool reuse = false;
 };
 
 struct LayoutGlyph {
@@ -45,10 +52,10 @@ struct TextLayout {
     std::vector<std::shared_ptr<SizedFont>> fonts;
     // In visual order, left to right; the glyphs of a cluster stand together.
     std::vector<LayoutGlyph> glyphs;
-    // Per code unit: the GCPCLASS of its bidirectional type (latin 1, right to left 2, local
-    // number 4, latin number 5, anything else 3), or its preset class.
+    // Per code unit, when asked for: the GCPCLASS of its bidirectional type (latin 1, right to
+    // left 2, local number 4, latin number 5, anything else 3), or its preset class; and the
+    // embedding level it was laid out at.
     std::vector<uint8_t> classes;
-    // Per code unit: the embedding level it was laid out at.
     std::vector<uint8_t> levels;
     // The sum of the advances.
     int64_t width = 0;

@@ -233,7 +233,9 @@ BOOL GetCharABCWidthsI(HDC dc, UINT first, UINT count, const WORD* glyphs, ABC* 
 BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int32_t count, SIZE* size) {
     FontObject* font = fontWithFace(dc);
     if (!font || !size || count < 0 || (count > 0 && !text)) return FALSE;
-    const TextLayout layout = layoutText(*font, text, static_cast<std::size_t>(count));
+    LayoutOptions options;
+    options.glyphs = false;
+    const TextLayout layout = layoutText(*font, text, static_cast<std::size_t>(count), options);
     size->cx = static_cast<LONG>(std::clamp<int64_t>(layout.width, 0, std::numeric_limits<LONG>::max()));
     size->cy = font->sized->metrics().height;
     return TRUE;

@@ -147,6 +147,34 @@ TEST(CharacterPlacement, ArabicLettersJoin) {
     EXPECT_EQ(logical.order, (std::vector<UINT>{0, 1, 2}));
 }
 
+TEST(CharacterPlacement, RightToLeftLettersOfEveryBlockTurnRound) {
+    // Text with no character that can open a level skips the bidirectional algorithm: each
+    // block of right-to-left letters must still reach it. Two of them between H and L, with no
+    // preset classes (which always take the algorithm).
+    ScreenContext screen;
+    SelectedFont font(screen.dc, logFont(boxFace, boxEm));
+    for (char32_t c :
+         {U'\u05D0', U'\u0627', U'\u07CA', U'\u0800', U'\u08A0', U'\uFB1D', U'\uFB50', U'\uFDF2', U'\uFE70', U'\uFEFC',
+          U'\U00010800', U'\U00010D00', U'\U0001E800', U'\U0001E900', U'\U0001EE00'}) {
+        SCOPED_TRACE(static_cast<uint32_t>(c));
+        const std::u32string wide = {U'H', c, c, U'L'};
+        std::u16string text;
+        for (char32_t w : wide)
+            if (w > 0xFFFF)
+                text += {static_cast<char16_t>(0xD7C0 + (w >> 10)), static_cast<char16_t>(0xDC00 | (w & 0x3FF))};
+            else
+                text += static_cast<char16_t>(w);
+        Placement p(screen.dc, text, plainFlags, static_cast<UINT>(text.size()));
+        ASSERT_NE(p.answer, 0u);
+        // Each letter's first code unit points at its glyph: the second letter's comes first.
+        const std::size_t second = text.size() == 4 ? 2 : 3;
+        EXPECT_EQ(p.order[0], 0u);
+        EXPECT_EQ(p.order[1], 2u);
+        EXPECT_EQ(p.order[second], 1u);
+        EXPECT_EQ(p.order[text.size() - 1], 3u);
+    }
+}
+
 TEST(CharacterPlacement, TooLittleRoomFailsAndWritesNothing) {
     ScreenContext screen;
     SelectedFont font(screen.dc, logFont(boxFace, boxEm));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "host/gdi/fonts.h"
 #include "tests/host/gdi/dib_sections.h"
@@ -132,6 +134,61 @@ TEST(ExtTextOut, CharactersTheFontLacksComeFromTheLinkedFace) {
         }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(cjkInk, 20);
+}
+
+TEST(ExtTextOut, DrawsItsOwnLayoutWhateverWasLaidOutBefore) {
+    // Drawing takes the layout of a measure just before it again: only for the same text, font
+    // and options. With the pen at 2, 3: J's ink reaches 2 px left of it, onto column 0; then f,
+    // i and H, unligated.
+    const std::u16string text = u"JfiH";
+    const auto n = static_cast<int32_t>(text.size());
+    const Box inks[] = {{0, 7, 6, 21}, {9, 7, 13, 21}, {15, 11, 17, 21}, {19, 7, 27, 21}};
+    const auto measure = [&](LOGFONTW f) {
+        ScreenContext screen;
+        SelectedFont font(screen.dc, f);
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, text.data(), n, &size));
+    };
+    struct Before {
+        const char* name;
+        std::function<void()> layOut;
+    };
+    const Before cases[] = {
+        {"another text",
+         [] {
+             ScreenContext screen;
+             SelectedFont font(screen.dc, logFont(boxFace, boxEm));
+             SIZE size;
+             ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, u"HL", 2, &size));
+         }},
+        {"the same measure", [&] { measure(logFont(boxFace, boxEm)); }},
+        {"another face", [&] { measure(logFont(sansFace, boxEm)); }},
+        {"another size", [&] { measure(logFont(boxFace, -10)); }},
+        {"a ligated placement",
+         [&] {
+             ScreenContext screen;
+             SelectedFont font(screen.dc, logFont(boxFace, boxEm));
+             GCP_RESULTSW r{};
+             r.lStructSize = sizeof r;
+             r.nGlyphs = static_cast<UINT>(n);
+             const DWORD flags = GCP_LIGATE | GCP_GLYPHSHAPE | GCP_REORDER | GCP_DIACRITIC;
+             ASSERT_EQ(LOWORD(GetCharacterPlacementW(screen.dc, text.data(), n, 0, &r, flags)), 25);
+         }},
+    };
+    for (const Before& before : cases) {
+        SCOPED_TRACE(before.name);
+        Canvas c(24);
+        SelectedFont font(c.dc, logFont(boxFace, boxEm));
+        SetTextColor(c.dc, ink);
+        SetBkMode(c.dc, TRANSPARENT);
+        before.layOut();
+        ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, text.data(), n, nullptr));
+        expectPixels(c, [&](int32_t x, int32_t y) {
+            return std::any_of(std::begin(inks), std::end(inks), [&](const Box& b) { return b.contains(x, y); })
+                       ? ink
+                       : paper;
+        });
+    }
 }
 
 TEST(ExtTextOut, OpaqueBackgroundFillsTheCell) {
