@@ -5,41 +5,20 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/shared_buffer.h"
 #include "imaging/modules.h"
 #include "imaging/operations/resample.h"
 #include "imaging/pictures/row_image.h"
 
 namespace {
 
+using zt::bench::SharedBuffer;
+
 constexpr int32_t width = 1920;
 constexpr int32_t height = 1080;
 
-// A contiguous buffer that both libraries see: ours through a row image, pixman's through an image.
-struct Buffer {
-    int32_t w, h, bytesPerPixel;
-    std::vector<uint32_t> words;
-
-    Buffer(int32_t columns, int32_t rows, int32_t pixelBytes)
-        : w(columns)
-        , h(rows)
-        , bytesPerPixel(pixelBytes)
-        , words(static_cast<std::size_t>(stride() / 4) * h) {
-        for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
-    }
-    int32_t stride() const { return (w * bytesPerPixel + 3) & ~3; }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
-    zt::Ref<zt::RowImage> image(zt::PixelFormat* format) {
-        std::vector<uint8_t*> rows(h);
-        for (int32_t y = 0; y < h; ++y) rows[y] = bytes() + static_cast<std::size_t>(y) * stride();
-        return zt::RowImage::create({w, h}, format, std::move(rows), stride());
-    }
-    pixman_image_t* pixman(pixman_format_code_t format) {
-        return pixman_image_create_bits(format, w, h, words.data(), stride());
-    }
-};
-
 void ourConvert(benchmark::State& state) {
-    Buffer src(width, height, 4), dst(width, height, 3);
+    SharedBuffer src(width, height, 4), dst(width, height, 3);
     auto in = src.image(zt::bgra32Format);
     auto out = dst.image(zt::bgr24Format);
     for (auto _ : state) out->copyImage(in.get());
@@ -47,7 +26,7 @@ void ourConvert(benchmark::State& state) {
 }
 
 void pixmanConvert(benchmark::State& state) {
-    Buffer src(width, height, 4), dst(width, height, 3);
+    SharedBuffer src(width, height, 4), dst(width, height, 3);
     pixman_image_t* in = src.pixman(PIXMAN_a8r8g8b8);
     pixman_image_t* out = dst.pixman(PIXMAN_r8g8b8);
     for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, 0, 0, 0, 0, 0, 0, width, height);
@@ -56,7 +35,7 @@ void pixmanConvert(benchmark::State& state) {
 }
 
 void ourPremultiply(benchmark::State& state) {
-    Buffer src(width, height, 4), dst(width, height, 4);
+    SharedBuffer src(width, height, 4), dst(width, height, 4);
     auto in = src.image(zt::bgra32Format);
     auto out = dst.image(zt::bgra32PremultipliedFormat);
     for (auto _ : state) out->copyImage(in.get());
@@ -64,7 +43,7 @@ void ourPremultiply(benchmark::State& state) {
 
 // Colour without alpha, masked by the same pixels' alpha: pixman's way of premultiplying.
 void pixmanPremultiply(benchmark::State& state) {
-    Buffer src(width, height, 4), dst(width, height, 4);
+    SharedBuffer src(width, height, 4), dst(width, height, 4);
     pixman_image_t* colour = src.pixman(PIXMAN_x8r8g8b8);
     pixman_image_t* alpha = src.pixman(PIXMAN_a8r8g8b8);
     pixman_image_t* out = dst.pixman(PIXMAN_a8r8g8b8);
@@ -75,14 +54,14 @@ void pixmanPremultiply(benchmark::State& state) {
 }
 
 void ourScale(benchmark::State& state, int32_t w, int32_t h) {
-    Buffer src(width, height, 4), dst(w, h, 4);
+    SharedBuffer src(width, height, 4), dst(w, h, 4);
     auto in = src.image(zt::bgra32Format);
     auto out = dst.image(zt::bgra32Format);
     for (auto _ : state) zt::resampleImage(out.get(), in.get());
 }
 
 void pixmanScale(benchmark::State& state, int32_t w, int32_t h) {
-    Buffer src(width, height, 4), dst(w, h, 4);
+    SharedBuffer src(width, height, 4), dst(w, h, 4);
     pixman_image_t* in = src.pixman(PIXMAN_a8r8g8b8);
     pixman_image_t* out = dst.pixman(PIXMAN_a8r8g8b8);
     pixman_transform_t transform;

@@ -1,16 +1,30 @@
 # zt_library(NAME DEPS... [PRIVATE DEPS...]): a static library of every .cpp in the calling folder
 # and its subfolders (tools/ excepted: build-time programs; so is the folder's own main.cpp, the
-# entry of the program built beside the library). Sources are globbed so that adding a file needs
-# no edit here. Dependencies are public unless listed after PRIVATE: a third-party library whose
-# headers stay inside our .cpp files is private.
+# entry of the program built beside the library, and any subfolder with a CMakeLists.txt of its
+# own, which is a library of its own). Sources are globbed so that adding a file needs no edit
+# here. Dependencies are public unless listed after PRIVATE: a third-party library whose headers
+# stay inside our .cpp files is private.
 function(zt_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tools/")
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  zt_remove_nested_libraries(sources ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
   zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${name} ${ARGN})
+endfunction()
+
+# zt_remove_nested_libraries(LIST FOLDER): drops from LIST the files below subfolders of FOLDER
+# that have a CMakeLists.txt of their own.
+function(zt_remove_nested_libraries list folder)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  set(files ${${list}})
+  foreach(nestedList ${nested})
+    get_filename_component(nestedFolder ${nestedList} DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${nestedFolder}/")
+  endforeach()
+  set(${list} ${files} PARENT_SCOPE)
 endfunction()
 
 # zt_check_headers(NAME FOLDER DEPS...): with ZT_HEADER_CHECK, an object library NAME_headers of
@@ -23,6 +37,7 @@ function(zt_check_headers name folder)
   endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
   list(FILTER headers EXCLUDE REGEX "/tools/")
+  zt_remove_nested_libraries(headers ${folder})
   if(NOT headers)
     return()
   endif()
@@ -40,9 +55,11 @@ function(zt_check_headers name folder)
 endfunction()
 
 # zt_tests(NAME DEPS...): one test program of every *_test.cpp in the calling folder and its
-# subfolders, and its main.cpp, which names the modules the tests need started.
+# subfolders (display tests excepted), and its main.cpp, which names the modules the tests need
+# started.
 function(zt_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(FILTER sources EXCLUDE REGEX "_display_test\\.cpp$")
   if(NOT sources)
     return()
   endif()
@@ -50,6 +67,18 @@ function(zt_tests name)
   target_link_libraries(${name} PRIVATE test_support ${ARGN} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   zt_check_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR} test_support ${ARGN} GTest::gtest GTest::gmock)
+endfunction()
+
+# zt_display_tests(NAME DEPS...): the tests that need an X display, every *_display_test.cpp of
+# the folder and its subfolders with display_main.cpp, as a program of their own whose tests
+# carry the label "display". They run with the leak suppressions of the system libraries that
+# showing windows loads (scripts/lsan-suppressions.txt).
+function(zt_display_tests name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_display_test.cpp)
+  add_executable(${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/display_main.cpp)
+  target_link_libraries(${name} PRIVATE test_support ${ARGN} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS display ENVIRONMENT
+                       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
 endfunction()
 
 set(ZT_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)

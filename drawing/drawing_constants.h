@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "drawing/color/color.h"
@@ -52,6 +53,19 @@ constexpr float fixedPointOffset = 0.5f;
 
 namespace zt {
 
+// Transformed pictures. A cell's classification starts from limits beyond every coordinate; the
+// quad's edges pull them in.
+constexpr float classifyLeftStart = -std::numeric_limits<float>::max();
+constexpr float classifyRightStart = std::numeric_limits<float>::max();
+// Stretch weights are rint(fraction x 65536 - this): an exact half rounds toward the left (or
+// upper) sample, and a position a hair short of a whole source step still weighs 65536, so the
+// last target column lands on the last source column exactly.
+constexpr double stretchWeightOffset = 1.0 / 256;
+
+} // namespace zt
+
+namespace zt {
+
 // Path text: the characters skipped between tokens, and those a number token is made of (the
 // comma after a number is handled on its own).
 constexpr std::string_view pathSeparatorChars = " \t\r\n";
@@ -76,6 +90,57 @@ constexpr RgbTriple defaultTextColor{0, 0, 0};
 constexpr RgbTriple defaultTextBackground{255, 255, 255};
 // Rendered text stays in DIB sections while at most this many are alive.
 constexpr int32_t maxLiveTextDibs = 200;
+
+// Rasterizer. Path points are clamped to this magnitude after the point transform, so that every
+// product the flattening and stroking form stays finite; it is half the range of the sixteenths
+// below, so that stroke offsets and curve points around a clamped point still convert.
+constexpr float rasterPointLimit = 33554432.0f; // 2^25
+// Coordinates beyond these bounds convert to the saturated sixteenths +-0x7FFFFFFF; within them
+// v * 16 lies within +-(2^30 - 64), the largest float below 2^26 times 16.
+constexpr float subpixelLowerBound = -67108860.0f;
+constexpr float subpixelUpperBound = 67108860.0f;
+// Crossings are taken at the centre of each sub-scanline.
+constexpr double subpixelSampleOffset = 0.5;
+// The dx of an edge of height 0 (such an edge is dropped as soon as it is made).
+constexpr float zeroHeightEdgeDx = 0.0f;
+// Curves are split until a chord is shorter than this in both axes (pixels); a stroke's offset is
+// strokeWidth / chordTolerance to each side, so 2 makes a stroke strokeWidth wide.
+constexpr float chordTolerance = 2.0f;
+// Curves are split no finer than this parameter step: at most 1024 lines per curve, which keeps
+// the depth budget of 32 out of reach.
+constexpr float minFlatteningInterval = 1.0f / 1024;
+// Narrower strokes draw nothing: both offsets would round to the same sixteenth.
+constexpr double minStrokeWidth = 1.0 / 16;
+// Opaque black.
+constexpr Color defaultPaintColor = 0xFF000000;
+
+// The box renderer draws a box square and directly when its corner radius and the fractional
+// part of its border width are below these (unscaled units): at scales up to 4 the difference
+// stays below one sixteenth of a pixel, the rasterizer's finest step.
+constexpr float squareBoxRadiusThreshold = 1.0f / 64;
+constexpr float wholeBorderTolerance = 1.0f / 64;
+
+} // namespace zt
+
+namespace zt {
+
+// Draw transforms: where a reset one puts a picture and how it maps its pixel steps.
+constexpr Vec2 zeroTranslation{0, 0};
+constexpr Vec2 identityAxisX{1, 0};
+constexpr Vec2 identityAxisY{0, 1};
+// Matrix terms within this of 0 (off the diagonal) or of 1 (on it) count as exactly that when a
+// transform is classified; well below a pixel's error across the largest pictures drawn.
+constexpr double transformKindEpsilon = 1.0e-6;
+// Opacity 1 maps to this blend level; at 256 and above a picture is drawn with its own alpha,
+// or copied when it has none.
+constexpr float opacityScale = 256;
+
+// Where every paint cycle starts the painter's origin.
+constexpr PixelPoint paintStartOrigin{0, 0};
+// Font extents answered when no text service is running: the built-in 9-point face at 96 DPI.
+constexpr int32_t fallbackFontAscent = 12;
+constexpr int32_t fallbackFontDescent = 3;
+constexpr int32_t fallbackFontHeight = 15;
 
 } // namespace zt
 

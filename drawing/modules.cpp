@@ -1,5 +1,6 @@
 #include "drawing/modules.h"
 
+#include "drawing/raster/shared_rasterizer.h"
 #include "drawing/text/gdi_text_service.h"
 #include "drawing/text/text_service.h"
 #include "drawing/unicode/unicode_char_table.h"
@@ -12,6 +13,7 @@ const ModuleList& drawingModules() {
         {"unicode char table", buildUnicodeCharTable, releaseUnicodeCharTable},
         {"text service", nullptr, stopTextServiceModule},
         {"gdi fonts", startGdiFontModule, nullptr},
+        {"shared rasterizer", nullptr, stopSharedRasterizerModule},
     };
     return modules;
 }

@@ -3,7 +3,8 @@
 
 namespace zt {
 
-// The drawing library's modules, in start order; they start after imaging's.
+// The drawing library's modules, in start order; programs add them after imagingModules, whose
+// pictures they draw into.
 const ModuleList& drawingModules();
 
 } // namespace zt

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the GIF decoder the way its users drive it: the open test, the load,
-// the descriptor scan and frame-by-frame decoding from recorded positions. Damaged data may
-// raise the data failures a loader catches (tryDecode); anything else (an assertion failure, a
-// crash, a hang, a sanitizer report) is a finding.
+// the descriptor scan and frame-by-frame decoding from recorded positions, of whole frames and
+// of the part the screen shows (as the frame strip decodes them). Damaged data may raise the data
+// failures a loader catches (tryDecode); anything else (an assertion failure, a crash, a hang, a
+// sanitizer report) is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,8 @@ void run(zt::Stream& stream) {
     for (int64_t position : positions) {
         stream.seek(position);
         decoder->decodeNextFrame(stream, picture);
+        stream.seek(position);
+        decoder->decodeNextFrameOnScreen(stream, picture);
     }
 }
 

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+    if (size > zt::fuzz::maxMediaInput) return 0;
     auto stream = zt::fuzz::streamOf(data, size);
     run(*stream);
     return 0;

@@ -86,4 +86,87 @@ inline constexpr double floatSampleScale = 32767.0;
 // A message handler of a message queue raised; the message's dispatch goes on.
 inline constexpr const char16_t* logMessageHandlerFailed = u"Message handler failed: ";
 
+// The media registry: the key is the medium's name, this separator and its modification time
+// in this form (a missing file gives the zero time); 16 slots at first, then twice as many.
+inline constexpr const char16_t* registryKeySeparator = u" | ";
+inline constexpr const char16_t* registryDatePattern = u"yyyy-MM-dd";
+inline constexpr int32_t registryFirstCapacity = 16;
+// What a media object answers for its pixel format when its class has nothing better.
+inline constexpr const char16_t* basePixelFormatName = u"unknown";
+
+// Video decoding: the stream tag shown as the stream's label, the aspect ratios told apart
+// (4:3 and 16:9, within the tolerance), the field rate above which an interlaced stream's rate
+// is halved into a frame rate, the thread limit, and the pixel rate from which H.264, VP9 and
+// HEVC are worth decoding in hardware (a stream of unknown rate counts at the default rate).
+inline constexpr const char16_t* streamLabelKey = u"title";
+inline constexpr float aspectUnset = -1.0f;
+inline constexpr float aspectFirstRatio = 4.0f / 3.0f;
+inline constexpr float aspectSecondRatio = 16.0f / 9.0f;
+inline constexpr float aspectTolerance = 0.01f;
+inline constexpr int32_t displayAspectLimit = 1048576;
+inline constexpr double interlacedRateThreshold = 30.0;
+inline constexpr int32_t maxDecodingThreads = 8;
+inline constexpr int64_t hardwarePixelRate = 30000000;
+inline constexpr int32_t hardwareDefaultRate = 30;
+inline constexpr const char16_t* logNoVideoStream = u"Video: the input has no video stream";
+inline constexpr const char16_t* logNotVideoStream = u"Video: no video stream at index ";
+inline constexpr const char16_t* logNoPictureSize = u"Video: the stream gives no picture size";
+inline constexpr const char16_t* logNoDecoder = u"Video: FFmpeg has no decoder for the stream";
+inline constexpr const char16_t* logDecoderName = u"Video: decoder ";
+inline constexpr const char16_t* logCodecNotOpened = u"Video: the decoder did not open: ";
+
+// Frame conversion: swscale's bicubic filter; the grey picture of a device that can show
+// neither planes nor colour is the luma as it is (grey = luma x 1 + 0).
+inline constexpr int32_t scaleFlags = 4;
+inline constexpr double greyScale = 1.0;
+inline constexpr double greyOffset = 0.0;
+// swscale's vector code writes whole blocks of pixels, past the end of a row (up to 19 pixels
+// measured with FFmpeg 5.1): it writes only into rows with this many pixels to spare.
+inline constexpr int32_t scalerRowSlack = 64;
+inline constexpr int32_t scalerBufferAlignment = 64;
+
+// MP3 sources through libmpg123: the log lines, each failure followed by libmpg123's code and
+// its text. The opening line names the calling thread.
+inline constexpr const char16_t* logMp3Opening = u"MP3: opening ";
+inline constexpr const char16_t* logMp3OnThread = u" on thread ";
+inline constexpr const char16_t* logMp3LibraryFailed = u"MP3: libmpg123 did not start: ";
+inline constexpr const char16_t* logMp3NoHandle = u"MP3: no decoder: ";
+inline constexpr const char16_t* logMp3ReaderRefused = u"MP3: the stream reader was refused: ";
+inline constexpr const char16_t* logMp3OpenFailed = u"MP3: the stream did not open: ";
+inline constexpr const char16_t* logMp3ScanTook = u"MP3: length scan took ";
+inline constexpr const char16_t* logMp3ScanFailed = u"MP3: the length scan failed: ";
+inline constexpr const char16_t* logMp3NoFormat = u"MP3: no output format: ";
+inline constexpr const char16_t* logMp3FormatRefused = u"MP3: the output format was refused: ";
+inline constexpr const char16_t* logMp3NoFrameInfo = u"MP3: no frame information: ";
+inline constexpr const char16_t* logMp3NoLength = u"MP3: the stream has no length";
+inline constexpr const char16_t* logMp3NoOutputBlock = u"MP3: no output block size";
+inline constexpr const char16_t* logMp3OpenTook = u"MP3: opened in ";
+inline constexpr const char16_t* logMp3ReadFailed = u"MP3: decoding failed: ";
+inline constexpr const char16_t* logMp3SeekFailed = u"MP3: seek failed: ";
+inline constexpr const char16_t* logMp3CloseFailed = u"MP3: close failed: ";
+inline constexpr const char16_t* logMilliseconds = u" ms";
+
+// External decoder libraries: the five entries every one exports, and the sixth that only the
+// type-5 library's slot looks up (nothing calls it).
+inline constexpr const char* decoderProbeEntry = "zt_decoder_probe";
+inline constexpr const char* decoderOpenEntry = "zt_decoder_open";
+inline constexpr const char* decoderCloseEntry = "zt_decoder_close";
+inline constexpr const char* decoderDecodeEntry = "zt_decoder_decode";
+inline constexpr const char* decoderSeekEntry = "zt_decoder_seek";
+inline constexpr const char* decoderInfoEntry = "zt_decoder_info";
+// The libraries the type-5 library needs, loaded from its own folder before it.
+inline constexpr const char16_t* decoder5Prerequisites[] = {u"libogg.so.0", u"libopus.so.0"};
+// The extensions each library type is asked about (compared ignoring case), in the order the
+// fallback probe asks: two for type 7, then one each for types 6, 5 and 8.
+inline constexpr const char16_t* decoder7Extensions[] = {u".ogg", u".oga"};
+inline constexpr const char16_t* decoder6Extension = u".flac";
+inline constexpr const char16_t* decoder5Extension = u".opus";
+inline constexpr const char16_t* decoder8Extension = u".wv";
+// The format FFmpeg sources are decoded to, and whether MP3 sources go to FFmpeg rather than
+// libmpg123.
+inline constexpr uint32_t standardOutputRate = 48000;
+inline constexpr uint16_t standardOutputChannels = 2;
+inline constexpr uint16_t standardOutputBits = 16;
+inline constexpr bool mp3ThroughFFmpegDefault = false;
+
 } // namespace zt::mediaTexts

@@ -1,7 +1,10 @@
 #include "media/modules.h"
 
+#include "media/audio/decoders/decoder_factory.h"
+#include "media/audio/mpg123/mpg123_source.h"
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/audio/worker/audio_worker_thread.h"
+#include "media/core/media_registry.h"
 #include "media/ffmpeg/ffmpeg_module.h"
 #include "media/ffmpeg/hardware_decoding.h"
 
@@ -15,6 +18,10 @@ const ModuleList& mediaModules() {
         {"audio streams", startAudioStreamModule, stopAudioStreamModule},
         // Ends before the streams: instances that the worker still holds close their sources.
         {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},
+        {"media registry", startMediaRegistryModule, stopMediaRegistryModule},
+        {"mpg123", startMpg123Module, stopMpg123Module},
+        // Ends first: the decoder libraries go before the stream hooks they were given.
+        {"audio decoders", startAudioDecoderModule, stopAudioDecoderModule},
     };
     return modules;
 }

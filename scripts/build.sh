@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# build.sh [release|sanitize|fuzz] [cmake --build args...]: configures and builds one build folder,
-# warnings as errors; the release build also compiles every header on its own.
+# build.sh [release|sanitize|tsan|fuzz] [cmake --build args...]: configures and builds one build
+# folder, warnings as errors; the release build also compiles every header on its own. tsan is the
+# ThreadSanitizer build of the thread tests (build only those: --target NAME...).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -9,9 +10,11 @@ case "$kind" in
   release)  dir=build/release;  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) dir=build/sanitize; opts=(-DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCHMARKS=OFF
                                       -DZT_HEADER_CHECK=OFF) ;;
+  tsan)     dir=build/tsan;     opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_BENCHMARKS=OFF
+                                      -DZT_HEADER_CHECK=OFF) ;;
   fuzz)     dir=build/fuzz;     opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON -DZT_BENCHMARKS=OFF
                                       -DZT_HEADER_CHECK=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: build.sh [release|sanitize|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: build.sh [release|sanitize|tsan|fuzz]" >&2; exit 2 ;;
 esac
 jobs=${ZT_JOBS:-$(nproc)}
 # Every scripted build treats warnings as errors: the tree stays -Wall -Wextra -Wshadow clean.

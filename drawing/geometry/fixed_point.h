@@ -30,4 +30,13 @@ int32_t roundToInt32(double x);
 // of a float position or level.
 int32_t truncateToInt32(double x);
 
+// x rounded to nearest, ties to even, as rint does in the default rounding mode, for |x| below
+// 2^51 (callers bound it): adding and taking away 1.5 * 2^52 leaves no fraction, and costs no
+// library call in the rasterizer's inner loops.
+constexpr double roundHalfEvenLimit = 2251799813685248.0;
+inline double roundHalfEven(double x) {
+    constexpr double shift = 6755399441055744.0;
+    return (x + shift) - shift;
+}
+
 } // namespace zt

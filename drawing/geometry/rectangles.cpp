@@ -1,6 +1,7 @@
 #include "drawing/geometry/rectangles.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "drawing/drawing_constants.h"
 
@@ -51,6 +52,18 @@ bool intersectRect(Rect& out, const Rect& a, const Rect& b) {
     }
     out = overlap;
     return true;
+}
+
+Rect offsetRect(const Rect& rect, int32_t dx, int32_t dy) {
+    const auto moved = [](int32_t v, int32_t d) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
+    };
+    return {moved(rect.left, dx), moved(rect.top, dy), moved(rect.right, dx), moved(rect.bottom, dy)};
+}
+
+bool rectLiesInside(const Rect& inner, const Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
 }
 
 bool isEmptyRectF(const RectF& rect) {

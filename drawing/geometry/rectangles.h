@@ -8,6 +8,14 @@
 
 namespace zt {
 
+// A position in whole pixels: a painter's origin, where a text's line starts, or a picture's
+// offset from it.
+struct PixelPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
 struct Rect {
     int32_t left = 0;
     int32_t top = 0;
@@ -38,6 +46,10 @@ bool offsetRectF(RectF& rect, double dx, double dy);
 bool intersectRectF(RectF& out, const RectF& a, const RectF& b);
 // The same for integer rectangles: false and the stored empty Rect when they do not overlap.
 bool intersectRect(Rect& out, const Rect& a, const Rect& b);
+// The rectangle moved by (dx, dy), each side saturated to the int32 range.
+Rect offsetRect(const Rect& rect, int32_t dx, int32_t dy);
+// True when inner's left and top are not below outer's and its right and bottom not beyond.
+bool rectLiesInside(const Rect& inner, const Rect& outer);
 bool isEmptyRectF(const RectF& rect);
 // Exact; a NaN compares unequal.
 bool equalRectF(const RectF& a, const RectF& b);

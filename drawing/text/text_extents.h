@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "drawing/color/font_spec.h"
+#include "drawing/geometry/rectangles.h"
 #include "foundation/core/types.h"
 #include "host/gdi/fonts.h"
 
 namespace zt {
-
-// A position in whole pixels: where a text's line starts, or a picture's offset from it.
-struct PixelPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-    bool operator==(const PixelPoint&) const = default;
-};
 
 struct FontExtents {
     int32_t ascent = 0;

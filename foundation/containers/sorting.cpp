@@ -145,26 +145,9 @@ void introSortIndexed(const IndexSortCallbacks& c, int32_t lo, int32_t hi, int32
 }
 
 int32_t shakerSortIndexed(const IndexSortCallbacks& c, int32_t lo, int32_t hi) {
-    int32_t swaps = 0;
-    int32_t last = hi;
-    int32_t a = lo + 1;
-    while (hi >= a) {
-        for (int32_t k = hi; k >= a; --k)
-            if (c.compare(c.context, k - 1, k) > 0) {
-                c.swap(c.context, k - 1, k);
-                ++swaps;
-                last = k;
-            }
-        a = last + 1;
-        for (int32_t k = last; k <= hi - 1; ++k)
-            if (c.compare(c.context, k, k + 1) > 0) {
-                c.swap(c.context, k, k + 1);
-                ++swaps;
-                last = k + 1;
-            }
-        hi = last - 1;
-    }
-    return swaps;
+    return shakerSort(
+        lo, hi, [&c](int32_t i, int32_t j) { return c.compare(c.context, i, j); },
+        [&c](int32_t i, int32_t j) { c.swap(c.context, i, j); });
 }
 
 } // namespace zt

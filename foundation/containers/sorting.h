@@ -55,4 +55,28 @@ void introSortIndexed(const IndexSortCallbacks& callbacks, int32_t lo, int32_t h
 // Stable: swaps only adjacent items strictly out of order. Returns the number of swaps.
 int32_t shakerSortIndexed(const IndexSortCallbacks& callbacks, int32_t lo, int32_t hi);
 
+// The same over any compare(i, j) and swap(i, j), for loops hot enough to want them inlined.
+template <typename Compare, typename Swap> int32_t shakerSort(int32_t lo, int32_t hi, Compare compare, Swap swap) {
+    int32_t swaps = 0;
+    int32_t last = hi;
+    int32_t a = lo + 1;
+    while (hi >= a) {
+        for (int32_t k = hi; k >= a; --k)
+            if (compare(k - 1, k) > 0) {
+                swap(k - 1, k);
+                ++swaps;
+                last = k;
+            }
+        a = last + 1;
+        for (int32_t k = last; k <= hi - 1; ++k)
+            if (compare(k, k + 1) > 0) {
+                swap(k, k + 1);
+                ++swaps;
+                last = k + 1;
+            }
+        hi = last - 1;
+    }
+    return swaps;
+}
+
 } // namespace zt

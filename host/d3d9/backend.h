@@ -44,7 +44,8 @@ struct Store {
     // Raised by every change the front makes to the bytes, so that a backend can tell that its
     // copy is older.
     uint64_t version = 1;
-    std::unique_ptr<BackendData> backendData;
+    // A cache of the backend's, which it may set on a store it sees as const.
+    mutable std::unique_ptr<BackendData> backendData;
 };
 
 struct PixelStore : Store {

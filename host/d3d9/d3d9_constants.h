@@ -29,4 +29,25 @@ constexpr const char* nullAdapterDescription = "Recording null adapter";
 // Report texts.
 constexpr const char* deviceEndedReport = "Direct3D device ended with objects still alive:";
 
+// The GL backend's vendor ids by a word of GL_VENDOR, lower case, first match wins.
+struct GlVendor {
+    const char* name;
+    DWORD id;
+};
+constexpr GlVendor glVendors[] = {
+    {"nvidia", 0x10DE},           {"intel", 0x8086}, {"amd", 0x1002}, {"advanced micro devices", 0x1002},
+    {"ati technologies", 0x1002},
+};
+// The adapter description when no GL 3.3 core context could be made.
+constexpr const char* glMissingDescription = "OpenGL 3.3 core profile not available";
+// What the GL backend writes to the debugger output: the title of a shader, then the event.
+constexpr const char* glVertexStageTitle = "fixed-function vertex stage";
+constexpr const char* glCombinerTitle = "texture stage combiner";
+constexpr const char* glPixelShaderTitle = "pixel shader";
+constexpr const char* glCompileFailedReport = " did not compile: ";
+constexpr const char* glLinkFailedReport = " did not link: ";
+constexpr const char* glVertexShaderReport = "vertex shaders are not offered: vertices take the fixed function";
+constexpr const char* glOtherThreadReport = " refused: GL draws only on the thread that made the device";
+constexpr const char* glErrorReport = ": GL error ";
+
 } // namespace host::d3d9

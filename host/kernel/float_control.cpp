@@ -22,6 +22,12 @@ void setFloatControl(const FloatControl& control) {
     fesetenv(&environment);
 }
 
+void restoreFloatControl(const FloatControl& saved) {
+    feclearexcept(FE_ALL_EXCEPT);
+    // The SSE register keeps its exception flags beside the masks: the saved flags are not brought back.
+    setFloatControl({saved.x87ControlWord, saved.sseControl & ~sseExceptionFlags});
+}
+
 FloatControl maskFloatExceptions() {
     const FloatControl before = currentFloatControl();
     setFloatControl(

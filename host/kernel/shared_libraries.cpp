@@ -21,6 +21,7 @@ public:
     void* entry(HMODULE library, const char* name) override {
         return library ? dlsym(reinterpret_cast<void*>(library), name) : nullptr;
     }
+    void release(HMODULE library) override { dlclose(reinterpret_cast<void*>(library)); }
 };
 
 SystemLibraryLoader systemLoader;
@@ -49,6 +50,10 @@ void* sharedLibraryEntry(HMODULE library, const char* name) {
     return entry;
 }
 
+void freeSharedLibrary(HMODULE library) {
+    if (library) currentLoader.load(std::memory_order_acquire)->release(library);
+}
+
 LibraryLoader* setLibraryLoader(LibraryLoader* loader) {
     LibraryLoader* previous = currentLoader.exchange(loader ? loader : &systemLoader, std::memory_order_acq_rel);
     return previous == &systemLoader ? nullptr : previous;
@@ -74,11 +79,19 @@ HMODULE FakeLibraryLoader::load(const std::u16string& path) {
     return firstFakeHandle + static_cast<HMODULE>(library - libraries_.data()) * fakeHandleStep;
 }
 
-void* FakeLibraryLoader::entry(HMODULE library, const char* name) {
+const FakeLibraryLoader::Library* FakeLibraryLoader::byHandle(HMODULE library) const {
     if (library < firstFakeHandle || (library - firstFakeHandle) % fakeHandleStep) return nullptr;
     const std::size_t index = (library - firstFakeHandle) / fakeHandleStep;
-    if (index >= libraries_.size() || !libraries_[index].entries) return nullptr;
-    return libraries_[index].entries(name);
+    return index < libraries_.size() ? &libraries_[index] : nullptr;
+}
+
+void* FakeLibraryLoader::entry(HMODULE library, const char* name) {
+    const Library* known = byHandle(library);
+    return known && known->entries ? known->entries(name) : nullptr;
+}
+
+void FakeLibraryLoader::release(HMODULE library) {
+    if (const Library* known = byHandle(library)) releases_.push_back(known->fileName);
 }
 
 } // namespace host

@@ -6,6 +6,7 @@
 namespace host {
 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
+constexpr uint16_t WAVE_FORMAT_ADPCM = 2;
 
 #pragma pack(push, 1)
 struct WAVEFORMATEX {

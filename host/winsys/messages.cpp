@@ -12,6 +12,7 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/names.h"
+#include "host/winsys/window_table.h"
 #include "host/winsys/windows.h"
 
 namespace host {
@@ -67,8 +68,14 @@ std::shared_ptr<ThreadQueue> queueOf(DWORD thread) {
     return it == queues().byThread.end() ? nullptr : it->second;
 }
 
-void announce(ThreadQueue& q, DWORD thread) {
-    ++q.version;
+// Changes the queue under its lock, the version with it (waiters read it under that lock),
+// then wakes whoever waits for the thread's messages.
+template <typename Change> void changeQueue(ThreadQueue& q, DWORD thread, Change change) {
+    {
+        std::lock_guard guard(q.lock);
+        change();
+        ++q.version;
+    }
     q.changed.notify_all();
     if (thread == driverThread()) driver().wakeEvents();
 }
@@ -81,14 +88,12 @@ bool addMessage(DWORD thread, const MSG& message, Lane lane) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
     }
-    {
-        std::lock_guard guard(q->lock);
+    changeQueue(*q, thread, [&] {
         if (lane == Lane::postedFirst)
             q->posted.push_front(message);
         else
             (lane == Lane::input ? q->input : q->posted).push_back(message);
-    }
-    announce(*q, thread);
+    });
     return true;
 }
 
@@ -169,12 +174,10 @@ BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam
 
 void PostQuitMessage(int32_t exitCode) {
     ThreadQueue& q = currentQueue();
-    {
-        std::lock_guard guard(q.lock);
+    changeQueue(q, GetCurrentThreadId(), [&] {
         q.quit = true;
         q.quitCode = exitCode;
-    }
-    announce(q, GetCurrentThreadId());
+    });
 }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
@@ -249,6 +252,9 @@ void discardWindowMessages(HWND window) {
 }
 
 void queueInputMessage(const MSG& message) {
+    // A disabled window takes no input, nor does a window inside one: a modal window's owner
+    // stays still while it is shown.
+    if (!windowing::takesInput(message.hwnd)) return;
     DWORD thread = GetWindowThreadProcessId(message.hwnd, nullptr);
     if (thread) addMessage(thread, message, Lane::input);
 }

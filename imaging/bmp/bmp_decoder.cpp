@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <string>
 
 #include "drawing/drawing_constants.h"
 #include "foundation/core/types.h"
@@ -17,8 +19,13 @@ constexpr int32_t fileHeaderSize = 14;
 constexpr int32_t infoHeaderSize = 40;
 constexpr uint32_t embeddedJpeg = 4;
 constexpr uint32_t embeddedPng = 5;
-constexpr uint32_t green555 = 0x03E0;
-constexpr uint32_t green565 = 0x07E0;
+// Info headers from this size on hold the red, green and blue masks at maskOffset, and from
+// alphaHeaderSize on the alpha mask after them.
+constexpr uint32_t maskHeaderSize = 52;
+constexpr uint32_t alphaHeaderSize = 56;
+constexpr int64_t maskOffset = 40;
+// The widest channel the bit-field converters take.
+constexpr int32_t maxMaskBits = 16;
 
 using Palette = std::array<uint32_t, 256>;
 
@@ -47,12 +54,66 @@ void readPalette(Stream& stream, const BmpInfoHeader& info, Palette& palette) {
     for (uint32_t i = 0; i < n; ++i) palette[i] = stream.readUInt32();
 }
 
-uint32_t readGreenMask(Stream& stream, const BmpInfoHeader& info) {
-    if (info.bitsPerPixel != 16 || info.compression != bmpCompressionBitFields) return 0;
-    stream.readUInt32();
-    const uint32_t green = stream.readUInt32();
-    stream.readUInt32();
-    return green;
+bool hasMasks(const BmpInfoHeader& info) {
+    return (info.bitsPerPixel == 16 || info.bitsPerPixel == 32) && info.compression == bmpCompressionBitFields;
+}
+
+// Red, green and blue from the position, and alpha after them when asked.
+BmpMasks readMasks(Stream& stream, bool withAlpha) {
+    BmpMasks masks;
+    masks.red = stream.readUInt32();
+    masks.green = stream.readUInt32();
+    masks.blue = stream.readUInt32();
+    if (withAlpha) masks.alpha = stream.readUInt32();
+    return masks;
+}
+
+bool sameMasks(const BmpMasks& a, const BmpMasks& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+// The format string of stored pixels of `bits` bits with these masks, highest bits first ("X1B5G5R5",
+// gaps as padding); empty when the converters cannot express them.
+AnsiString maskedFormatName(const BmpMasks& masks, int32_t bits) {
+    struct Run {
+        uint32_t mask;
+        char letter;
+    };
+    Run runs[] = {{masks.red, 'R'}, {masks.green, 'G'}, {masks.blue, 'B'}, {masks.alpha, 'A'}};
+    const uint64_t all = (uint64_t(1) << bits) - 1;
+    uint32_t used = 0;
+    for (const Run& run : runs) {
+        if (run.mask == 0) {
+            if (run.letter != 'A') return {};
+            continue;
+        }
+        const uint64_t lowest = run.mask & (~run.mask + 1);
+        // One run of bits, inside the pixel, apart from the others and narrow enough.
+        if ((run.mask & ~all) != 0 || (run.mask & used) != 0 || ((run.mask + lowest) & run.mask) != 0 ||
+            std::popcount(run.mask) > maxMaskBits)
+            return {};
+        used |= run.mask;
+    }
+    std::sort(std::begin(runs), std::end(runs), [](const Run& a, const Run& b) { return a.mask > b.mask; });
+    AnsiString name;
+    int32_t top = bits;
+    for (const Run& run : runs) {
+        if (run.mask == 0) continue;
+        const int32_t shift = std::countr_zero(run.mask);
+        const int32_t width = std::popcount(run.mask);
+        if (top > shift + width) name += "X" + std::to_string(top - shift - width);
+        name += run.letter + std::to_string(width);
+        top = shift;
+    }
+    if (top > 0) name += "X" + std::to_string(top);
+    return name;
+}
+
+// Bit fields other than the standard sets, converted into 32-bit pixels.
+BmpLayout convertedLayout(const BmpMasks& masks, int32_t bits) {
+    const AnsiString name = maskedFormatName(masks, bits);
+    if (name.empty()) return {};
+    return {bgra32Format, BmpPixels::converted, Ref<PixelFormat>::adopt(PixelFormat::parse(name))};
 }
 
 int32_t pictureRowOf(int32_t storedRow, int32_t storedHeight, int32_t rows) {
@@ -82,28 +143,42 @@ bool readIndexRow(Stream& stream, uint8_t* row, int32_t width, int32_t bits) {
 // Where the stored rows are and how they are laid out.
 struct StoredRows {
     const BmpInfoHeader& info;
-    BmpPixels pixels;
+    const BmpLayout& layout;
     int64_t start;
     int64_t stride;
 };
 
 // The uncompressed rows into the picture: palette rows through one row buffer (a short row fails),
-// direct rows straight into the picture (a short row keeps its zero bytes).
+// direct rows straight into the picture (a short row keeps its zero bytes), converted rows through
+// one row buffer (a short row converts as if its missing bytes were zero).
 bool readStoredRows(Stream& stream, const StoredRows& rows, const Palette& palette, Bitmap& picture) {
     const int32_t width = picture.width();
     const int32_t height = picture.height();
     const int64_t size = stream.size();
-    const int32_t rowBytes = width * picture.format()->bytesPerPixel();
-    Bytes indices(rows.pixels == BmpPixels::indexed ? static_cast<std::size_t>(width) : 0);
+    const BmpPixels pixels = rows.layout.pixels;
+    const int32_t rowBytes = width * (pixels == BmpPixels::converted ? rows.layout.stored->bytesPerPixel()
+                                                                     : picture.format()->bytesPerPixel());
+    PixelConverter* converter =
+        pixels == BmpPixels::converted ? pixelFormatConverter(picture.format(), rows.layout.stored.get()) : nullptr;
+    Bytes buffer(pixels == BmpPixels::indexed ? static_cast<std::size_t>(width)
+                 : converter                  ? static_cast<std::size_t>(rowBytes)
+                                              : 0);
     for (int32_t r = 0; r < height; ++r) {
         const int64_t at = rows.start + r * rows.stride;
         const int32_t y = pictureRowOf(r, rows.info.height, height);
         const bool beyondEnd = size >= 0 && at > size;
-        if (rows.pixels == BmpPixels::indexed) {
+        if (pixels == BmpPixels::indexed) {
             if (beyondEnd) return false;
             stream.seek(at);
-            if (!readIndexRow(stream, indices.data(), width, rows.info.bitsPerPixel)) return false;
-            storeIndices(indices.data(), palette, picture, y);
+            if (!readIndexRow(stream, buffer.data(), width, rows.info.bitsPerPixel)) return false;
+            storeIndices(buffer.data(), palette, picture, y);
+        } else if (converter) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            if (!beyondEnd) {
+                stream.seek(at);
+                stream.readFully(buffer.data(), rowBytes);
+            }
+            converter->convertRow(picture.row(y), 0, buffer.data(), width);
         } else if (!beyondEnd) {
             stream.seek(at);
             stream.readFully(picture.row(y), rowBytes);
@@ -148,7 +223,7 @@ Ref<Bitmap> decodeFile(Stream& stream, bool opaqueIfNoAlpha) {
     const BmpLayout layout = readBmpFileLayout(stream, info, fileSize, pixelOffset);
     if (!layout.format || stream.size() - start < fileSize) return nullptr;
     Palette palette{};
-    if (layout.pixels != BmpPixels::direct) readPalette(stream, info, palette);
+    if (layout.pixels != BmpPixels::direct && layout.pixels != BmpPixels::converted) readPalette(stream, info, palette);
     const int64_t pixelStart = start + pixelOffset;
     if (layout.pixels == BmpPixels::rle8 || layout.pixels == BmpPixels::rle4) {
         stream.seek(pixelStart);
@@ -156,7 +231,7 @@ Ref<Bitmap> decodeFile(Stream& stream, bool opaqueIfNoAlpha) {
     }
     const int32_t rows = static_cast<int32_t>(std::abs(int64_t(info.height)));
     Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
-    const StoredRows stored{info, layout.pixels, pixelStart, host::dibStride(info.width, info.bitsPerPixel)};
+    const StoredRows stored{info, layout, pixelStart, host::dibStride(info.width, info.bitsPerPixel)};
     if (!readStoredRows(stream, stored, palette, *picture)) return nullptr;
     if (opaqueIfNoAlpha && layout.format == bgra32Format && alphaAllZero(*picture)) makeOpaque(*picture);
     return picture;
@@ -186,14 +261,17 @@ Ref<Bitmap> decodeIcon(Stream& stream) {
     if (!readBmpInfoHeader(stream, info)) return nullptr;
     const int32_t rows = static_cast<int32_t>(std::abs(int64_t(info.height / 2)));
     if (rows == 0) return nullptr;
-    const BmpLayout layout = chooseBmpLayout(info, readGreenMask(stream, info), true);
+    // Icon images keep their masks (16 bits only) right after the 40 header bytes, whatever the
+    // header's size.
+    const bool masked = hasMasks(info) && info.bitsPerPixel == 16;
+    const BmpLayout layout = chooseBmpLayout(info, masked ? readMasks(stream, false) : bmpMasks32, true);
     if (!layout.format) return nullptr;
     Palette palette{};
     if (layout.pixels == BmpPixels::indexed) readPalette(stream, info, palette);
     const int64_t rowsStart = stream.position();
     const int64_t stride = host::dibStride(info.width, info.bitsPerPixel);
     Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
-    if (!readStoredRows(stream, {info, layout.pixels, rowsStart, stride}, palette, *picture)) return nullptr;
+    if (!readStoredRows(stream, {info, layout, rowsStart, stride}, palette, *picture)) return nullptr;
     if (picture->format() != bgra32Format) {
         Ref<Bitmap> converted = Bitmap::create(info.width, rows, bgra32Format);
         converted->copyImage(picture.get());
@@ -237,29 +315,39 @@ bool readBmpInfoHeader(Stream& stream, BmpInfoHeader& info) {
            info.compression < 6 && pictureSizeAllowed(info.width, std::abs(int64_t(info.height)));
 }
 
-BmpLayout chooseBmpLayout(const BmpInfoHeader& info, uint32_t greenMask, bool icon) {
+BmpLayout chooseBmpLayout(const BmpInfoHeader& info, const BmpMasks& masks, bool icon) {
     const uint32_t c = info.compression;
+    // In a file these compressions of palette and 24-bit pictures are Huffman, RLE24, JPEG or PNG
+    // data, never rows; icon images are read as rows whatever their compression.
+    const bool rows = icon || c == bmpCompressionNone;
     switch (info.bitsPerPixel) {
     case 1:
     case 4:
     case 8:
         if (!icon && c == bmpCompressionRle8)
-            return info.bitsPerPixel == 8 ? BmpLayout{bgr24Format, BmpPixels::rle8} : BmpLayout{};
+            return info.bitsPerPixel == 8 ? BmpLayout{bgr24Format, BmpPixels::rle8, {}} : BmpLayout{};
         if (!icon && c == bmpCompressionRle4)
-            return info.bitsPerPixel == 4 ? BmpLayout{bgr24Format, BmpPixels::rle4} : BmpLayout{};
-        return {icon ? bgra32Format : bgr24Format, BmpPixels::indexed};
+            return info.bitsPerPixel == 4 ? BmpLayout{bgr24Format, BmpPixels::rle4, {}} : BmpLayout{};
+        if (!rows) return {};
+        return {icon ? bgra32Format : bgr24Format, BmpPixels::indexed, {}};
     case 16:
-        if (c == bmpCompressionNone) return {rgb555Format, BmpPixels::direct};
+        if (c == bmpCompressionNone) return {rgb555Format, BmpPixels::direct, {}};
         if (c != bmpCompressionBitFields) return {};
-        if (greenMask == green555) return {rgb555Format, BmpPixels::direct};
-        if (greenMask == green565) return {rgb565Format, BmpPixels::direct};
-        return {};
+        if (sameMasks(masks, bmpMasks555)) return {rgb555Format, BmpPixels::direct, {}};
+        if (sameMasks(masks, bmpMasks565)) return {rgb565Format, BmpPixels::direct, {}};
+        return convertedLayout(masks, 16);
     case 24:
-        if (!icon && (c == bmpCompressionRle8 || c == bmpCompressionRle4)) return {};
-        return {bgr24Format, BmpPixels::direct};
-    case 32:
-        if (c == bmpCompressionNone || c == bmpCompressionBitFields) return {bgra32Format, BmpPixels::direct};
-        return {};
+        if (!rows) return {};
+        return {bgr24Format, BmpPixels::direct, {}};
+    case 32: {
+        if (c == bmpCompressionNone) return {bgra32Format, BmpPixels::direct, {}};
+        if (c != bmpCompressionBitFields) return {};
+        // The standard colour masks keep the fourth byte as alpha, whether or not the header names it.
+        BmpMasks colours = masks;
+        if (colours.alpha == 0xFF000000u) colours.alpha = 0;
+        if (sameMasks(colours, bmpMasks32)) return {bgra32Format, BmpPixels::direct, {}};
+        return convertedLayout(masks, 32);
+    }
     default:
         return {};
     }
@@ -273,8 +361,15 @@ BmpLayout readBmpFileLayout(Stream& stream, BmpInfoHeader& info, uint32_t& fileS
     stream.readWord();
     pixelOffset = stream.readUInt32();
     if (!readBmpInfoHeader(stream, info)) return {};
-    stream.seek(start + fileHeaderSize + info.headerSize);
-    return chooseBmpLayout(info, readGreenMask(stream, info), false);
+    const int64_t paletteStart = start + fileHeaderSize + info.headerSize;
+    BmpMasks masks;
+    if (hasMasks(info)) {
+        const bool inHeader = info.headerSize >= maskHeaderSize;
+        stream.seek(inHeader ? start + fileHeaderSize + maskOffset : paletteStart);
+        masks = readMasks(stream, info.headerSize >= alphaHeaderSize);
+    }
+    stream.seek(paletteStart);
+    return chooseBmpLayout(info, masks, false);
 }
 
 Ref<Bitmap> decodeBmpFile(Stream& stream, bool opaqueIfNoAlpha) {

@@ -31,13 +31,30 @@ constexpr uint32_t bmpCompressionRle8 = 1;
 constexpr uint32_t bmpCompressionRle4 = 2;
 constexpr uint32_t bmpCompressionBitFields = 3;
 
-// How the stored rows become pixels.
-enum class BmpPixels { rle8, rle4, indexed, direct };
+// The bit-field masks of 16- and 32-bit pictures; alpha is 0 where the header has none.
+struct BmpMasks {
+    uint32_t red = 0;
+    uint32_t green = 0;
+    uint32_t blue = 0;
+    uint32_t alpha = 0;
+};
+
+// The standard layouts, whose rows are copied as they are.
+constexpr BmpMasks bmpMasks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr BmpMasks bmpMasks565{0xF800, 0x07E0, 0x001F, 0};
+constexpr BmpMasks bmpMasks32{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+
+// How the stored rows become pixels: run-length data, palette indices, rows copied, or rows of
+// other bit fields converted into 32-bit pixels.
+enum class BmpPixels { rle8, rle4, indexed, direct, converted };
 
 struct BmpLayout {
     // Null when the variant is not accepted.
     PixelFormat* format = nullptr;
     BmpPixels pixels = BmpPixels::direct;
+    // The stored pixels' own format when they are converted: made for this picture alone, so that
+    // masks from a file never become formats of the whole program.
+    Ref<PixelFormat> stored;
 };
 
 // Reads 40 bytes at the position; false when fewer remain or the header is not one we read
@@ -45,11 +62,16 @@ struct BmpLayout {
 // than 1, an unknown compression, or a size over the picture cap).
 bool readBmpInfoHeader(Stream& stream, BmpInfoHeader& info);
 // The variant's result format and pixel path; icon images expand palettes to 32 bits and are
-// never run-length coded. greenMask counts only for 16-bit bit fields.
-BmpLayout chooseBmpLayout(const BmpInfoHeader& info, uint32_t greenMask, bool icon);
+// never run-length coded. The masks count only for 16 and 32-bit bit fields: the standard sets
+// copy rows, other masks of one run of bits each (colour masks not 0, none overlapping, channels of
+// up to 16 bits) are converted into 32-bit pixels, the rest is rejected. Files with 1, 4, 8 or 24
+// bits whose compression is bit fields, JPEG or PNG hold no rows and are rejected too.
+BmpLayout chooseBmpLayout(const BmpInfoHeader& info, const BmpMasks& masks, bool icon);
 
-// Reads a file header and info header from the position, then the masks they need: the layout
-// (format null when rejected), leaving the stream at the palette. Exact-read errors pass out.
+// Reads a file header and info header from the position, then the masks they need (inside a
+// header of 52 bytes or more, which also holds alpha from 56 bytes on; else the three after it):
+// the layout (format null when rejected), leaving the stream at the palette. Exact-read errors
+// pass out.
 BmpLayout readBmpFileLayout(Stream& stream, BmpInfoHeader& info, uint32_t& fileSize, uint32_t& pixelOffset);
 
 // The stream stands at the file header. Null for a rejected or damaged file, with the position

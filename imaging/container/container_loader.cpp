@@ -1,5 +1,6 @@
 #include "imaging/container/container_loader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/core/errors.h"
@@ -63,14 +64,13 @@ void addProperty(ContainerHeader& header, const String& key, const String& value
     header.properties->findOrAdd(key)->add(new ContainerTextValue(value));
 }
 
-// The format the BMP in the payload decodes to, read from its inflated headers; bgra32 when
-// they cannot be read.
-PixelFormat* payloadFormat(Stream& payload) {
-    PixelFormat* format = nullptr;
-    // A damaged payload shows the placeholder, which takes the default format.
+// The format and size of the BMP in the payload, read from its inflated headers, so that the
+// source reports what its picture will be. When they cannot be read the header keeps the default
+// format and the declared size: a damaged payload shows the placeholder, which takes them.
+void readPayloadPicture(ContainerHeader& header) {
     tryDecode([&] {
-        payload.seek(0);
-        Ref<RawInflateStream> inflated = RawInflateStream::create(payload, -1);
+        header.payload->seek(0);
+        Ref<RawInflateStream> inflated = RawInflateStream::create(*header.payload, -1);
         uint8_t head[bmpHeaderPeek];
         const int32_t got = inflated->readFully(head, bmpHeaderPeek);
         Ref<MemoryStream> headers = MemoryStream::create();
@@ -79,9 +79,13 @@ PixelFormat* payloadFormat(Stream& payload) {
         BmpInfoHeader info;
         uint32_t fileSize = 0;
         uint32_t pixelOffset = 0;
-        format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format;
+        PixelFormat* format = readBmpFileLayout(*headers, info, fileSize, pixelOffset).format;
+        if (!format) return;
+        // An accepted info header has a size inside the picture cap.
+        header.pixelFormat = format;
+        header.pictureWidth = info.width;
+        header.pictureHeight = static_cast<int32_t>(std::abs(int64_t(info.height)));
     });
-    return format ? format : bgra32Format;
 }
 
 bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName, bool infoOnly) {
@@ -101,6 +105,8 @@ bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName,
     // The placeholder is made at the declared size, so that size must be one a picture may have.
     if (!pictureSizeAllowed(header.width, header.height)) return false;
     header.pixelFormat = bgra32Format;
+    header.pictureWidth = header.width;
+    header.pictureHeight = header.height;
     if (!infoOnly) {
         const int64_t rest = stream.remaining();
         if (rest < 0) return false;
@@ -115,15 +121,15 @@ bool readHeader(ContainerHeader& header, Stream& stream, const String& fileName,
         } else {
             header.payload = std::move(payload);
         }
-        header.pixelFormat = payloadFormat(*header.payload);
+        readPayloadPicture(header);
     }
     header.fileName = fileName;
     return true;
 }
 
 Ref<Bitmap> decodePayload(ContainerHeader& header) {
-    Ref<BoundedMemoryStream> output =
-        BoundedMemoryStream::create(payloadHeadroom + payloadBytesPerPixel * header.width * header.height);
+    Ref<BoundedMemoryStream> output = BoundedMemoryStream::create(
+        payloadHeadroom + payloadBytesPerPixel * int64_t(header.pictureWidth) * header.pictureHeight);
     Ref<RawInflater> inflater = RawInflater::create();
     header.payload->seek(0);
     inflateStreamToStream(*inflater, *header.payload, *output);
@@ -155,7 +161,7 @@ void ContainerHeader::teardown() {
 }
 
 ContainerImageSource::ContainerImageSource(const String& name, Ref<ContainerHeader> header, const SourceSetup& setup)
-    : DecodedImageSource({name, header->width, header->height, header->pixelFormat}, setup)
+    : DecodedImageSource({name, header->pictureWidth, header->pictureHeight, header->pixelFormat}, setup)
     , header_(std::move(header)) {}
 
 void ContainerImageSource::decodeDirect(LevelResult& out, int32_t level) {
@@ -213,8 +219,9 @@ Bitmap* decodeContainerPayload(ContainerHeader& header) {
     // Damaged data shows the placeholder below.
     if (!tryDecode([&] { header.picture = decodePayload(header); })) header.picture.reset();
     if (!header.picture) {
-        header.picture = Bitmap::create(header.width, header.height, header.pixelFormat);
-        fillBitmapRect(header.picture.get(), {0, 0, header.width, header.height}, containerTexts::placeholderColor);
+        const int32_t w = header.pictureWidth, h = header.pictureHeight;
+        header.picture = Bitmap::create(w, h, header.pixelFormat);
+        fillBitmapRect(header.picture.get(), {0, 0, w, h}, containerTexts::placeholderColor);
     }
     header.payload.reset();
     return header.picture.get();

@@ -32,8 +32,11 @@ public:
     // The compressed payload until it is decoded.
     Ref<Stream> payload;
     Ref<Bitmap> picture;
-    // The format the payload decodes to, known from its BMP headers.
+    // The format and size the payload decodes to, known from its BMP headers; without them the
+    // default format and the declared size, which the placeholder then has.
     PixelFormat* pixelFormat = nullptr;
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
     String fileName;
     bool opaqueIfNoAlpha = true;
 
@@ -82,7 +85,7 @@ bool readContainerHeader(ContainerHeader& header, Stream& stream, const String& 
 bool containerTextProperty(ContainerHeader& header, const String& key, String& text);
 bool containerIntProperty(ContainerHeader& header, const String& key, int32_t& value);
 // The header's picture, decoded on the first call. A payload that is damaged, larger than its
-// declared size allows, or no BMP file gives a placeholder of the declared size.
+// BMP's size allows, or no BMP file gives a placeholder of the size the source reports.
 Bitmap* decodeContainerPayload(ContainerHeader& header);
 
 // Registers the loader with its extensions.

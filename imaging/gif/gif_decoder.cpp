@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/core/assert.h"
 #include "foundation/core/errors.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr uint8_t plainTextLabel = 0x01;
 constexpr uint8_t graphicControlLabel = 0xF9;
-constexpr uint8_t commentLabel = 0xFE;
 constexpr uint8_t applicationLabel = 0xFF;
+constexpr uint8_t graphicControlBlockSize = 4;
 
 constexpr uint8_t tableFlag = 0x80;
 constexpr uint8_t interlaceFlag = 0x40;
@@ -106,17 +107,25 @@ int32_t GifDecoder::nextBlock(Stream& stream) {
         skipBytes(stream, stream.readByte());
         skipExtensionSubBlocks(stream);
         break;
-    case graphicControlLabel:
+    case graphicControlLabel: {
+        const int64_t start = stream.position();
         stream.readExact(graphicControl_, sizeof(graphicControl_));
         graphicControlSeen_ = true;
+        // A block of another size, or more sub-blocks after it: the extension goes on from the
+        // end of the block to its terminator.
+        if (graphicControl_[0] != graphicControlBlockSize || graphicControl_[5] != 0) {
+            stream.seek(start + 1 + graphicControl_[0]);
+            skipExtensionSubBlocks(stream);
+        }
         break;
-    case commentLabel:
-        skipExtensionSubBlocks(stream);
-        break;
+    }
     case applicationLabel:
         readApplicationExtension(stream);
         break;
     default:
+        // Comments and extensions of labels we do not know: their sub-blocks are passed over, so
+        // that no byte of them is taken for a block.
+        skipExtensionSubBlocks(stream);
         break;
     }
     return extensionIntroducer;
@@ -171,7 +180,7 @@ void GifDecoder::readDescriptor(Stream& stream, bool readTable) {
     }
 }
 
-bool GifDecoder::setUpFrame() {
+bool GifDecoder::setUpFrame(bool onScreen) {
     ZT_ASSERT(validHeader(header_), gifTexts::notGifHeader);
     frameWidth_ = descriptorWidth();
     frameHeight_ = descriptorHeight();
@@ -184,10 +193,14 @@ bool GifDecoder::setUpFrame() {
         transparent_ = backgroundIndex() != 0;
         transparentIndex_ = backgroundIndex();
     }
-    // A frame of width or height 0 has no picture: its image data is passed over.
-    if (frameWidth_ < 1 || frameHeight_ < 1) return false;
-    checkPictureSize(frameWidth_, frameHeight_);
-    const int64_t size = (int64_t(frameHeight_) + 1) * frameWidth_ + GifLzwReader::writeSlack;
+    // The frame's left and top are never negative, so the screen keeps its top-left part.
+    keptWidth_ = onScreen ? std::min<int32_t>(frameWidth_, screenWidth() - frameLeft()) : frameWidth_;
+    keptHeight_ = onScreen ? std::min<int32_t>(frameHeight_, screenHeight() - frameTop()) : frameHeight_;
+    // A frame of width or height 0, or nothing of it on the screen, has no picture: its image data
+    // is passed over.
+    if (keptWidth_ < 1 || keptHeight_ < 1) return false;
+    checkPictureSize(keptWidth_, keptHeight_);
+    const int64_t size = (int64_t(keptHeight_) + 1) * keptWidth_ + GifLzwReader::writeSlack;
     pixelIndices_.reset(new uint8_t[static_cast<std::size_t>(size)]);
     std::vector<Color>& entries = activeTable_->entries();
     if (transparent_ && transparentIndex_ < entries.size()) {
@@ -214,8 +227,19 @@ bool GifDecoder::decodeImageData(Stream& stream) {
         return false;
     }
     lzw_.begin(m);
-    const GifLzwReader::Result result =
-        lzw_.readIndices(stream, pixelIndices_.get(), int64_t(frameWidth_) * frameHeight_);
+    const int64_t count = int64_t(frameWidth_) * frameHeight_;
+    GifLzwReader::Result result;
+    if (keptWidth_ == frameWidth_ && keptHeight_ == frameHeight_) {
+        result = lzw_.readIndices(stream, pixelIndices_.get(), count);
+    } else {
+        // Rows in stream order are kept when they land above the kept height; kept in that order,
+        // they are the rows of a frame keptHeight_ high, interlaced or not.
+        std::vector<uint8_t> keepRow(static_cast<std::size_t>(frameHeight_));
+        int32_t r = 0;
+        forEachRowInStreamOrder(frameHeight_, [&](int32_t y) { keepRow[r++] = y < keptHeight_; });
+        GifIndexWindow window{pixelIndices_.get(), frameWidth_, keptWidth_, keepRow.data()};
+        result = lzw_.readIndices(stream, window, count);
+    }
     if (result == GifLzwReader::Result::exhausted) {
         bool ignored = true;
         reportProgress(1, streamPercent(stream), false, {}, {}, ignored);
@@ -225,37 +249,40 @@ bool GifDecoder::decodeImageData(Stream& stream) {
     return result == GifLzwReader::Result::complete;
 }
 
-bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture) {
-    if (!setUpFrame()) {
+bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture, bool onScreen) {
+    if (!setUpFrame(onScreen)) {
         skipBytes(stream, 1);
         GifLzwReader::skipSubBlocks(stream);
         return false;
     }
-    picture = Bitmap::create(frameWidth_, frameHeight_, bgra32Format);
+    picture = Bitmap::create(keptWidth_, keptHeight_, bgra32Format);
     if (!decodeImageData(stream)) return false;
     return renderFrame(*picture);
 }
 
+template <typename Visit> void GifDecoder::forEachRowInStreamOrder(int32_t height, Visit visit) const {
+    if (!interlaced_) {
+        for (int32_t y = 0; y < height; ++y) visit(y);
+        return;
+    }
+    static constexpr int32_t passStart[4] = {0, 4, 2, 1};
+    static constexpr int32_t passStep[4] = {8, 8, 4, 2};
+    for (int32_t pass = 0; pass < 4; ++pass)
+        for (int32_t y = passStart[pass]; y < height; y += passStep[pass]) visit(y);
+}
+
 bool GifDecoder::renderFrame(Bitmap& picture) {
-    ZT_ASSERT(pixelIndices_ && picture.width() >= frameWidth_ && picture.height() >= frameHeight_ &&
+    ZT_ASSERT(pixelIndices_ && picture.width() >= keptWidth_ && picture.height() >= keptHeight_ &&
                   picture.bytesPerPixel() == 4,
               gifTexts::renderTarget);
     Color palette[256];
     for (int32_t i = 0; i < 256; ++i) palette[i] = activeTable_->at(static_cast<uint8_t>(i));
     const uint8_t* source = pixelIndices_.get();
-    auto renderRow = [&](int32_t y) {
+    forEachRowInStreamOrder(keptHeight_, [&](int32_t y) {
         uint32_t* row = picture.row32(y);
-        for (int32_t x = 0; x < frameWidth_; ++x) row[x] = palette[source[x]];
-        source += frameWidth_;
-    };
-    if (!interlaced_) {
-        for (int32_t y = 0; y < frameHeight_; ++y) renderRow(y);
-        return true;
-    }
-    static constexpr int32_t passStart[4] = {0, 4, 2, 1};
-    static constexpr int32_t passStep[4] = {8, 8, 4, 2};
-    for (int32_t pass = 0; pass < 4; ++pass)
-        for (int32_t y = passStart[pass]; y < frameHeight_; y += passStep[pass]) renderRow(y);
+        for (int32_t x = 0; x < keptWidth_; ++x) row[x] = palette[source[x]];
+        source += keptWidth_;
+    });
     return true;
 }
 
@@ -292,7 +319,7 @@ void GifDecoder::load(Stream& stream, Ref<Bitmap>& picture) {
             break;
         }
         readDescriptor(stream, true);
-        if (!decodeFrame(stream, picture)) return;
+        if (!decodeFrame(stream, picture, false)) return;
         decoded = true;
         if (animated_) break;
     }
@@ -300,13 +327,25 @@ void GifDecoder::load(Stream& stream, Ref<Bitmap>& picture) {
 }
 
 bool GifDecoder::decodeNextFrame(Stream& stream, Ref<Bitmap>& picture) {
+    if (!findNextFrame(stream, picture)) return false;
+    return decodeFrame(stream, picture, false);
+}
+
+bool GifDecoder::decodeNextFrameOnScreen(Stream& stream, Ref<Bitmap>& picture) {
+    if (!findNextFrame(stream, picture)) return false;
+    const bool sized = descriptorWidth() >= 1 && descriptorHeight() >= 1;
+    decodeFrame(stream, picture, true);
+    return sized;
+}
+
+bool GifDecoder::findNextFrame(Stream& stream, Ref<Bitmap>& picture) {
     picture = nullptr;
     pixelIndices_.reset();
     restoreTransparentEntry();
     graphicControlSeen_ = false;
     if (nextImageOrTrailer(stream) != imageIntroducer) return false;
     readDescriptor(stream, true);
-    return decodeFrame(stream, picture);
+    return true;
 }
 
 bool GifDecoder::readNextImageDescriptor(Stream& stream) {

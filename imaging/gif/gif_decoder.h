@@ -66,13 +66,21 @@ public:
     virtual void load(Stream& stream, Ref<Bitmap>& picture);
     // True when the 13 bytes at the position are a GIF header; the position is put back.
     virtual bool isGifStream(Stream& stream);
-    // Writes the current frame's pixel indices as colours into a picture of the frame's size.
+    // Writes the current frame's pixel indices as colours into a picture of the frame's size (of
+    // the part kept, for decodeNextFrameOnScreen).
     virtual bool renderFrame(Bitmap& picture);
 
     // Decodes the next image from the current position. False with a null picture at the
     // trailer, the end of the data or an image of width or height 0; false with a transparent
     // picture when its data fails.
     bool decodeNextFrame(Stream& stream, Ref<Bitmap>& picture);
+    // As decodeNextFrame, but only the part of the image that the logical screen shows is kept:
+    // the picture is the frame's top-left part inside the screen, null when none of it is. The
+    // data outside is decoded and dropped, so the work follows the screen, not the size a frame
+    // declares. True when an image was found, its data decoded or not (a failed picture stays
+    // transparent); false with a null picture at the trailer, the end of the data or an image of
+    // width or height 0.
+    bool decodeNextFrameOnScreen(Stream& stream, Ref<Bitmap>& picture);
     // Passes over the next image: its descriptor and the graphic-control bytes before it are
     // read, its colour table and data skipped. False at the trailer or the end of the data.
     bool readNextImageDescriptor(Stream& stream);
@@ -134,10 +142,16 @@ private:
     // The descriptor after the image introducer, and the frame's table: read and made active,
     // or (readTable false) passed over.
     void readDescriptor(Stream& stream, bool readTable);
-    // False for a frame of width or height 0, which no picture can hold.
-    bool setUpFrame();
-    // The frame's picture, its data decoded and, on success, rendered into it.
-    bool decodeFrame(Stream& stream, Ref<Bitmap>& picture);
+    // Sets up the frame whose descriptor was read, keeping all of it or (onScreen) the part the
+    // logical screen shows; false when that has width or height 0, which no picture can hold.
+    bool setUpFrame(bool onScreen);
+    // The kept part's picture, the frame's data decoded and, on success, rendered into it.
+    bool decodeFrame(Stream& stream, Ref<Bitmap>& picture, bool onScreen);
+    // The next image's descriptor and table, the previous frame's state put away; false at the
+    // trailer or the end of the data.
+    bool findNextFrame(Stream& stream, Ref<Bitmap>& picture);
+    // visit(y) for the rows 0 .. height - 1 in the order the data holds them.
+    template <typename Visit> void forEachRowInStreamOrder(int32_t height, Visit visit) const;
     bool decodeImageData(Stream& stream);
     bool skipImageData(Stream& stream);
     void restoreTransparentEntry();
@@ -162,6 +176,9 @@ private:
     GifColorTable* savedTable_ = nullptr;
     int32_t frameWidth_ = 0;
     int32_t frameHeight_ = 0;
+    // The part of the frame whose indices are kept and rendered: all of it, or what the screen shows.
+    int32_t keptWidth_ = 0;
+    int32_t keptHeight_ = 0;
     bool interlaced_ = false;
     uint8_t transparentIndex_ = 0;
     Color savedColor_ = 0;

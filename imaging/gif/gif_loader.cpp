@@ -66,7 +66,9 @@ void composeGifStrip(Bitmap& strip, int32_t slotWidth, int32_t slotHeight, const
         record->picture.reset();
         previous = {record->left, record->top, record->left + record->width, record->top + record->height};
         disposal = record->disposalMethod();
-        if (disposal == 1) lastKept = i;
+        // A frame left in place, whether its disposal says so (1) or says nothing (0), is what a
+        // later "restore to previous" goes back to.
+        if (disposal == 0 || disposal == 1) lastKept = i;
         if (disposal == 3) restorePoint = lastKept;
     }
 }
@@ -134,11 +136,13 @@ Ref<ImageSource> loadGifImage(Stream* stream, const String& name, bool, const So
             total += d;
             if (delays.length() > 0) delays.append(gifTexts::delaySeparator);
             delays.insertInt(-1, d);
-            first = visiblePart(std::move(first), decoder->frameLeft(), decoder->frameTop(), w, h);
+            if (first) first = visiblePart(std::move(first), decoder->frameLeft(), decoder->frameTop(), w, h);
             frames->add(GifFrameRecord::create(*decoder, std::move(first)).detach());
-            if (!tryDecode([&] { decoder->decodeNextFrame(*stream, first); })) first.reset();
+            // Later frames are decoded only as far as the screen shows them; damage ends the strip.
+            bool found = false;
+            tryDecode([&] { found = decoder->decodeNextFrameOnScreen(*stream, first); });
             const int64_t next = int64_t(frames->count()) + 1;
-            if (!first || int64_t(w) * h * next > maxGifStripPixels || int64_t(w) * next > maxPictureSide) break;
+            if (!found || int64_t(w) * h * next > maxGifStripPixels || int64_t(w) * next > maxPictureSide) break;
         }
         first.reset();
         const int32_t n = frames->count();

@@ -24,6 +24,20 @@ inline void copyString(uint8_t* dest, const uint8_t* source, int64_t n) {
     } while (n > 0);
 }
 
+// All indices in one buffer: earlier strings can be copied from it.
+struct IndexBuffer {
+    static constexpr bool holdsOutput = true;
+    uint8_t* __restrict indices;
+    void put(int64_t p, uint8_t index) { indices[p] = index; }
+};
+
+// A window keeps only part of the output, so strings are always expanded on the stack.
+struct WindowOutput {
+    static constexpr bool holdsOutput = false;
+    GifIndexWindow& window;
+    void put(int64_t, uint8_t index) { window.put(index); }
+};
+
 } // namespace
 
 void GifLzwReader::begin(uint8_t m) {
@@ -113,9 +127,19 @@ bool GifLzwReader::expandOnStack(int32_t code) {
     return true;
 }
 
-GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, uint8_t* __restrict indices, int64_t count) {
+GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, uint8_t* indices, int64_t count) {
+    IndexBuffer output{indices};
+    return decode(stream, output, count);
+}
+
+GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, GifIndexWindow& window, int64_t count) {
+    WindowOutput output{window};
+    return decode(stream, output, count);
+}
+
+template <typename Output> GifLzwReader::Result GifLzwReader::decode(Stream& stream, Output& output, int64_t count) {
     int64_t p = 0;
-    // Where the previous code's string begins in indices.
+    // Where the previous code's string begins in the output.
     int64_t oldStart = 0;
     while (p < count) {
         int32_t code = readCode(stream);
@@ -129,7 +153,7 @@ GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, uint8_t* __restri
             oldCode_ = code;
             irregular_ = code >= clearCode_;
             oldStart = p;
-            indices[p++] = firstCode_;
+            output.put(p++, firstCode_);
             continue;
         }
         if (code == endCode_) {
@@ -137,32 +161,35 @@ GifLzwReader::Result GifLzwReader::readIndices(Stream& stream, uint8_t* __restri
             return Result::endedEarly;
         }
         if (code > nextCode_) irregular_ = true;
-        if (irregular_) {
+        if (irregular_ || !Output::holdsOutput) {
             if (!expandOnStack(code)) return Result::exhausted;
             const int64_t n = std::min<int64_t>(stackSize_, count - p);
-            for (int64_t i = 0; i < n; ++i) indices[p++] = stack_[--stackSize_];
+            for (int64_t i = 0; i < n; ++i) output.put(p++, stack_[--stackSize_]);
             continue;
         }
-        const int64_t room = count - p;
-        int32_t length;
-        if (code < clearCode_) {
-            length = 1;
-            indices[p] = static_cast<uint8_t>(code);
-        } else if (code < nextCode_) {
-            length = stringLength_[code];
-            copyString(indices + p, indices + stringStart_[code], std::min<int64_t>(length, room));
-        } else {
-            // The code being defined: the previous string and its own first index.
-            const int32_t oldLength = stringLength_[oldCode_];
-            length = oldLength + 1;
-            copyString(indices + p, indices + oldStart, std::min<int64_t>(oldLength, room));
-            if (oldLength < room) indices[p + oldLength] = firstCode_;
+        if constexpr (Output::holdsOutput) {
+            uint8_t* __restrict indices = output.indices;
+            const int64_t room = count - p;
+            int32_t length;
+            if (code < clearCode_) {
+                length = 1;
+                indices[p] = static_cast<uint8_t>(code);
+            } else if (code < nextCode_) {
+                length = stringLength_[code];
+                copyString(indices + p, indices + stringStart_[code], std::min<int64_t>(length, room));
+            } else {
+                // The code being defined: the previous string and its own first index.
+                const int32_t oldLength = stringLength_[oldCode_];
+                length = oldLength + 1;
+                copyString(indices + p, indices + oldStart, std::min<int64_t>(oldLength, room));
+                if (oldLength < room) indices[p + oldLength] = firstCode_;
+            }
+            firstCode_ = indices[p];
+            addEntry(oldStart, stringLength_[oldCode_] + 1);
+            oldCode_ = code;
+            oldStart = p;
+            p += length;
         }
-        firstCode_ = indices[p];
-        addEntry(oldStart, stringLength_[oldCode_] + 1);
-        oldCode_ = code;
-        oldStart = p;
-        p += length;
     }
     return Result::complete;
 }

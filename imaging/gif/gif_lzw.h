@@ -7,6 +7,25 @@
 
 namespace zt {
 
+// Where the indices of a frame go when only its top-left part is kept: of each row whose flag
+// is set (rows in stream order), the first `columns` indices, one kept row after another.
+struct GifIndexWindow {
+    uint8_t* out = nullptr;
+    int32_t width = 0;
+    int32_t columns = 0;
+    const uint8_t* keepRow = nullptr;
+    int32_t x = 0;
+    int64_t row = 0;
+
+    void put(uint8_t index) {
+        if (x < columns && keepRow[row]) *out++ = index;
+        if (++x == width) {
+            x = 0;
+            ++row;
+        }
+    }
+};
+
 class GifLzwReader {
 public:
     enum class Result {
@@ -26,6 +45,9 @@ public:
     void begin(uint8_t m);
     // Fills indices[0 .. count - 1] in stream order. Nothing past the last needed code is read.
     Result readIndices(Stream& stream, uint8_t* indices, int64_t count);
+    // Decodes count indices as the form above does, handing each to the window, which keeps
+    // what it wants: the same codes are read and the same result given.
+    Result readIndices(Stream& stream, GifIndexWindow& window, int64_t count);
     // Passes over the rest of the image data up to and including its zero-length sub-block.
     void skipRemainingSubBlocks(Stream& stream);
     // Passes over data sub-blocks from the position up to and including the zero-length one, or
@@ -65,6 +87,9 @@ private:
     // The string of code on the stack, last index on top, as the table stands; false when its
     // prefix chain does not end.
     bool expandOnStack(int32_t code);
+    // The decoding loop over an output: a buffer of all indices, which lets strings be copied from
+    // where they were written, or a window, which takes them one by one from the stack.
+    template <typename Output> Result decode(Stream& stream, Output& output, int64_t count);
 
     // The code table. A string whose table was built from well-formed data also sits in the
     // output already: stringStart_ and stringLength_ say where, so it is copied, not walked.

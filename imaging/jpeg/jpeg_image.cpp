@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "foundation/core/assert.h"
 #include "foundation/threads/clock.h"
@@ -159,18 +160,36 @@ struct JpegDecoder {
         if (!finished) throw JpegError(jpegErrorMessage(jpegTexts::libraryError, errors.base.msg_code));
     }
 
-    // Reads the rest of the output pass into the section, top row first.
+    // Reads the rest of the output pass into the section, top row first; CMYK rows go through a
+    // buffer and come out as blue, green, red.
     void readScanlines(DibSection& section) {
         JSAMPROW rows[16];
         const auto perCall = static_cast<JDIMENSION>(std::clamp(info.rec_outbuf_height, 1, 16));
+        const bool cmyk = info.out_color_space == JCS_CMYK;
+        const std::size_t cmykStride = std::size_t(info.output_width) * 4;
+        std::vector<JSAMPLE> cmykRows(cmyk ? cmykStride * perCall : 0);
         while (info.output_scanline < info.output_height) {
-            const JDIMENSION count = std::min(perCall, info.output_height - info.output_scanline);
+            const JDIMENSION first = info.output_scanline;
+            const JDIMENSION count = std::min(perCall, info.output_height - first);
             for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = section.topDownRow(static_cast<int32_t>(info.output_scanline + i));
+                rows[i] = cmyk ? cmykRows.data() + i * cmykStride : section.topDownRow(static_cast<int32_t>(first + i));
             JDIMENSION read = 0;
             guarded([&] { read = jpeg_read_scanlines(&info, rows, count); });
             // A non-suspending source always delivers; anything else would loop for ever.
             ZT_ASSERT(read > 0, "libjpeg delivered no scanlines");
+            for (JDIMENSION i = 0; cmyk && i < read; ++i)
+                cmykToBgr(rows[i], section.topDownRow(static_cast<int32_t>(first + i)), info.output_width);
+        }
+    }
+
+    // Adobe's writers store CMYK inverted (0 is full ink), which their marker tells; each colour is
+    // the light its ink and the black leave.
+    void cmykToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) const {
+        const bool inverted = info.saw_Adobe_marker;
+        const auto light = [inverted](JSAMPLE v) { return inverted ? unsigned(v) : 255u - v; };
+        for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+            const unsigned black = light(in[3]);
+            for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<uint8_t>((light(in[c]) * black + 127) / 255);
         }
     }
 
@@ -246,6 +265,7 @@ void JpegImage::readHeader(Stream& stream, int64_t limit) {
     data_->width = static_cast<int32_t>(decoder.info.image_width);
     data_->height = static_cast<int32_t>(decoder.info.image_height);
     data_->greyscaleFile = decoder.info.jpeg_color_space == JCS_GRAYSCALE;
+    data_->cmykFile = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
     settings_.progressive = jpeg_has_multiple_scans(&decoder.info) ? 1 : 0;
 }
 
@@ -275,7 +295,7 @@ Ref<DibImage> JpegImage::decodeScaled() {
     info.scale_num = 1;
     info.scale_denom = 1u << std::clamp(scale, 0, 3);
     info.do_block_smoothing = settings_.smoothing ? TRUE : FALSE;
-    info.out_color_space = greyOutput() ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    info.out_color_space = data_->cmykFile ? JCS_CMYK : greyOutput() ? JCS_GRAYSCALE : JCS_EXT_BGR;
     if (eightBitOutput()) {
         info.quantize_colors = TRUE;
         info.desired_number_of_colors = 236;
@@ -300,7 +320,7 @@ Ref<DibImage> JpegImage::decodeScaled() {
     progress(progressStarting, 0, false, Rect{});
 
     decoder.guarded([&] { jpeg_start_decompress(&info); });
-    ZT_ASSERT(info.output_components * 8 == bits, "libjpeg output does not match the picture");
+    ZT_ASSERT(info.output_components * 8 == (data_->cmykFile ? 32 : bits), "libjpeg output does not match the picture");
     Ref<DibImage> picture =
         createDibImage(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), bits);
     DibSection& section = *picture->dib();

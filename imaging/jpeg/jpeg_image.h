@@ -49,6 +49,8 @@ public:
     int32_t height = 0;
     int32_t width = 0;
     bool greyscaleFile = false;
+    // The file holds CMYK, or YCCK that libjpeg turns into CMYK: it decodes to colour only.
+    bool cmykFile = false;
 
 private:
     JpegData() = default;
@@ -72,9 +74,11 @@ public:
     // cannot decode the data. An 8-bit picture's colours are in palette().
     Ref<DibImage> decode(int32_t scale);
     void progress(int32_t stage, int32_t percent, bool redraw, const Rect& rect);
-    bool greyOutput() const { return settings_.greyscale || data_->greyscaleFile; }
+    // CMYK files decode to 24-bit colour whatever the settings ask: libjpeg neither greys nor
+    // quantises them, and their colours are worked out here.
+    bool greyOutput() const { return !data_->cmykFile && (settings_.greyscale || data_->greyscaleFile); }
     // Decodes give 8-bit pictures: quantised colour or grey.
-    bool eightBitOutput() const { return settings_.pixelFormat == 1 || greyOutput(); }
+    bool eightBitOutput() const { return !data_->cmykFile && (settings_.pixelFormat == 1 || greyOutput()); }
 
     JpegData* data() const { return data_.get(); }
     JpegSettings& settings() { return settings_; }

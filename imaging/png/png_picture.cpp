@@ -57,8 +57,9 @@ bool pngToBitmap(PngImage& png, Image* target) {
     ImageRowAccess rows;
     if (!rows.init(target)) return false;
     const int pixelBytes = want32 ? 4 : 3;
+    // An RGB picture's transparent colour is not applied, as a grey picture's is not: the picture
+    // shows opaque in its 24 or 32-bit format rather than not at all.
     const auto* transparency = png.findChunk<PngTransparencyChunk>();
-    if (h.colorType == 2 && transparency) return false;
 
     uint8_t levels[256];
     const int depth = h.storedBits();

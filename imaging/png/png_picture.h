@@ -15,8 +15,9 @@ namespace zt {
 // null without a header.
 PixelFormat* pngPixelFormat(const PngImage& png, bool want32);
 // Converts the PNG's stored rows into target (a row image or bitmap of the PNG's size in the
-// format pngPixelFormat gives for its depth). False for RGB with a transparent colour and for a
-// target that does not fit; a palette index past the palette raises PngNotAssignable.
+// format pngPixelFormat gives for its depth). A transparent colour of a grey or RGB picture is
+// not applied. False for a target that does not fit; a palette index past the palette raises
+// PngNotAssignable.
 bool pngToBitmap(PngImage& png, Image* target);
 
 // An array with a count of the entries in use.

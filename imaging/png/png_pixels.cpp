@@ -51,7 +51,9 @@ public:
         z_.next_out = buffer;
         z_.avail_out = static_cast<uInt>(count);
         while (z_.avail_out > 0 && !finished_) {
-            if (z_.avail_in == 0 && stream_.position() >= end_) nextChunk();
+            // Empty IDAT chunks are legal anywhere in the run: only a true end of the data may
+            // cut a row short.
+            while (z_.avail_in == 0 && stream_.position() >= end_) nextChunk();
             if (z_.avail_in == 0) {
                 const int64_t left = std::min<int64_t>(end_ - stream_.position(), inputSize);
                 const int32_t got = left > 0 ? stream_.readFully(input_.data(), static_cast<int32_t>(left)) : 0;

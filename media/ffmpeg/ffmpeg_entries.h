@@ -21,6 +21,7 @@
     X(av_fast_malloc)                                                                                                  \
     X(av_frame_alloc)                                                                                                  \
     X(av_frame_free)                                                                                                   \
+    X(av_frame_unref)                                                                                                  \
     X(av_free)                                                                                                         \
     X(av_freep)                                                                                                        \
     X(av_get_bytes_per_sample)                                                                                         \

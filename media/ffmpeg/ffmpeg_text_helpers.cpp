@@ -23,7 +23,11 @@ String ffmpegDictionaryValue(const AVDictionary* dictionary, const String& key, 
 }
 
 String codecDisplayName(const AVCodecContext* context) {
-    const AVCodec* decoder = context ? ffmpegEntryTable.avcodec_find_decoder(context->codec_id) : nullptr;
+    return context ? codecDisplayName(context->codec_id) : String();
+}
+
+String codecDisplayName(AVCodecID codecId) {
+    const AVCodec* decoder = ffmpegEntryTable.avcodec_find_decoder(codecId);
     if (!decoder || !decoder->name) return {};
     if (std::strcmp(decoder->name, mediaTexts::codecNameH264) == 0) return mediaTexts::codecDisplayH264;
     if (std::strcmp(decoder->name, mediaTexts::codecNameMp3) == 0) return mediaTexts::codecDisplayMp3;

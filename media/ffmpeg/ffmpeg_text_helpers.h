@@ -14,5 +14,6 @@ String ffmpegDictionaryValue(const AVDictionary* dictionary, const String& key, 
 // The upper-cased short name of the decoder FFmpeg has for the context's codec, a few names
 // shown in their usual form ("H.264"); empty when there is no decoder.
 String codecDisplayName(const AVCodecContext* context);
+String codecDisplayName(AVCodecID codecId);
 
 } // namespace zt

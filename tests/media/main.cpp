@@ -1,6 +1,7 @@
+#include "imaging/modules.h"
 #include "media/modules.h"
 #include "tests/support/test_main.h"
 
 int main(int argc, char** argv) {
-    return zt::test::runTests(argc, argv, {zt::foundationModules, zt::mediaModules});
+    return zt::test::runTests(argc, argv, {zt::foundationModules, zt::imagingModules, zt::mediaModules});
 }

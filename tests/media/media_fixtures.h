@@ -26,12 +26,12 @@ inline Ref<Stream> openClip(const String& name) {
     return stream;
 }
 
-// Gives a test a fresh library set, an unchecked availability and the loader it names, and
-// puts back the entry table and all the rest when it ends.
+// Gives a test a fresh library set, an empty entry table, an unchecked availability and the
+// loader it names, and puts back the entry table and all the rest when it ends.
 class FFmpegSandbox {
 public:
     explicit FFmpegSandbox(host::LibraryLoader* loader)
-        : entries_(ffmpegEntryTable)
+        : entries_(std::exchange(ffmpegEntryTable, {}))
         , libraries_(std::exchange(ffmpegLibraries, FFmpegLibrarySet::create().detach()))
         , availability_(std::exchange(mediaAvailability, {}))
         , folder_(mediaDataFolder)

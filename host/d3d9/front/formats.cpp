@@ -25,6 +25,27 @@ UINT bytesPerPixel(D3DFORMAT format) {
     }
 }
 
+const std::vector<FormatSupport>& offeredFormats() {
+    static const std::vector<FormatSupport> formats = [] {
+        std::vector<FormatSupport> list;
+        for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_L8, D3DFMT_R5G6B5, D3DFMT_A16B16G16R16}) {
+            list.push_back({D3DRTYPE_TEXTURE, 0, f});
+            list.push_back({D3DRTYPE_SURFACE, 0, f});
+        }
+        for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A16B16G16R16})
+            list.push_back({D3DRTYPE_TEXTURE, D3DUSAGE_RENDERTARGET, f});
+        list.push_back({D3DRTYPE_VOLUMETEXTURE, 0, D3DFMT_A8R8G8B8});
+        return list;
+    }();
+    return formats;
+}
+
+bool offersFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) {
+    return std::any_of(offeredFormats().begin(), offeredFormats().end(), [&](const FormatSupport& s) {
+        return s.type == type && s.usage == usage && s.format == format;
+    });
+}
+
 UINT levelSide(UINT side, UINT level) {
     return level >= 32 ? 1 : std::max(side >> level, 1u);
 }

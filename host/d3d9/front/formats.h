@@ -2,10 +2,23 @@
 // Sizes of what the front keeps: pixels per format, pitches, mip chains, vertex formats and the
 // vertices a primitive count takes.
 #include <memory>
+#include <vector>
 
 #include "host/d3d9/backend.h"
 
 namespace host::d3d9 {
+
+// One kind of resource an adapter takes: its type, usage and format.
+struct FormatSupport {
+    D3DRESOURCETYPE type;
+    DWORD usage;
+    D3DFORMAT format;
+};
+
+// What this layer offers on an adapter that takes everything: textures and surfaces of every format
+// of this layer, render targets of the 32- and 64-bit ones, A8R8G8B8 volumes.
+const std::vector<FormatSupport>& offeredFormats();
+bool offersFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
 
 // Bytes per pixel of the formats that textures and surfaces may have here; 0 for any other.
 UINT bytesPerPixel(D3DFORMAT format);

@@ -123,13 +123,7 @@ NullAdapter defaultNullAdapter() {
     std::strncpy(a.facts.identifier.Description, nullAdapterDescription, MAX_DEVICE_IDENTIFIER_STRING - 1);
     a.facts.monitor = nullMonitor;
     a.facts.displayMode = {nullDisplayWidth, nullDisplayHeight, nullRefreshRate, D3DFMT_X8R8G8B8};
-    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_L8, D3DFMT_R5G6B5, D3DFMT_A16B16G16R16}) {
-        a.formats.push_back({D3DRTYPE_TEXTURE, 0, f});
-        a.formats.push_back({D3DRTYPE_SURFACE, 0, f});
-    }
-    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A16B16G16R16})
-        a.formats.push_back({D3DRTYPE_TEXTURE, D3DUSAGE_RENDERTARGET, f});
-    a.formats.push_back({D3DRTYPE_VOLUMETEXTURE, 0, D3DFMT_A8R8G8B8});
+    a.formats = offeredFormats();
     return a;
 }
 

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "host/d3d9/backend.h"
+#include "host/d3d9/front/formats.h"
 #include "host/d3d9/null/records.h"
 
 namespace host::d3d9 {
-
-struct FormatSupport {
-    D3DRESOURCETYPE type;
-    DWORD usage;
-    D3DFORMAT format;
-};
 
 struct NullAdapter {
     AdapterFacts facts;

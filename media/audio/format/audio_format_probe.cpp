@@ -27,10 +27,6 @@ constexpr int32_t chunkSizeAt = 8;
 constexpr int32_t chunkDataAt = 12;
 constexpr int32_t chunkHeaderBytes = 8;
 constexpr int32_t adpcmExtensionBytes = 32;
-// The bounds of the played byte rate: the position clock divides by a hundredth of it, and the
-// output buffer holds two seconds of it in 32 bits.
-constexpr uint64_t minPlayedBytesPerSec = 100;
-constexpr uint64_t maxPlayedBytesPerSec = uint64_t{1} << 29;
 
 constexpr int32_t id3v2HeaderBytes = 10;
 constexpr int32_t firstFrameWindowBytes = 1729;
@@ -67,20 +63,6 @@ int32_t readPadded(AudioStreamManager& manager, Stream& stream, uint8_t* buffer,
 
 bool readExactly(AudioStreamManager& manager, Stream& stream, uint8_t* buffer, int32_t count) {
     return readPadded(manager, stream, buffer, count) == count;
-}
-
-// Fields that the player divides by or multiplies into 32-bit sizes: the frame bytes (channels),
-// the duration and the position (byte rates), the two-second output buffer (the played byte
-// rate). Such a file is refused like an unsupported one.
-bool playableWavFormat(const WaveFormat& format) {
-    if (format.channels == 0 || format.samplesPerSec == 0 || format.avgBytesPerSec == 0 || format.blockAlign == 0)
-        return false;
-    const uint16_t bits = format.bitsPerSample;
-    if (format.formatTag == waveFormatPcm && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (format.formatTag == waveFormatIeeeFloat && bits != 32) return false;
-    const bool asItIs = sameWaveFormat(playedWaveFormat(format), format);
-    const uint64_t played = asItIs ? format.avgBytesPerSec : uint64_t{format.samplesPerSec} * format.channels * 2;
-    return played >= minPlayedBytesPerSec && played <= maxPlayedBytesPerSec;
 }
 
 bool isMp3Extension(const String& extension) {
@@ -226,7 +208,7 @@ bool AudioFormatProbe::readWavHeader(Stream& stream, AudioFormatInfo& info) {
     default:
         return false;
     }
-    if (!playableWavFormat(format)) return false;
+    if (!playableWaveFormat(format)) return false;
     manager.seek(stream, fmtEnd, 0);
     uint8_t header[chunkHeaderBytes];
     if (!readExactly(manager, stream, header, chunkHeaderBytes)) return false;

@@ -29,5 +29,9 @@ bool sameWaveFormat(const WaveFormat& a, const WaveFormat& b);
 // The format a source is played in: integer PCM as it is, except at 24 or 32 bits; anything else
 // as 16-bit PCM at the source's rate and channel count.
 WaveFormat playedWaveFormat(const WaveFormat& source);
+// Whether the player can play a format read from outside (a file, an external decoder library):
+// none of the fields it divides by is 0, PCM and float samples have a size it reads, and the
+// played byte rate lies where the position clock and the two-second output buffer work.
+bool playableWaveFormat(const WaveFormat& format);
 
 } // namespace zt

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "foundation/core/ref.h"
 #include "foundation/settings/settings_tree.h"
 #include "foundation/streams/stream.h"
@@ -129,6 +133,42 @@ TEST(SettingsWrite, BlockNamesHoldingAColonReadBackAsTheyWere) {
     const std::string text = writtenPlain(*document);
     EXPECT_EQ(text, "define a:b:\r\nend\r\ndefine x:y\r\nend\r\n");
     EXPECT_EQ(writtenPlain(*parseDocument(text)), text);
+}
+
+TEST(SettingsWrite, GeneratedBlockNamesAndValuesReadBack) {
+    // Pieces the line reader gives a meaning to. The format holds any name and value without a
+    // line break, with no blank at either end, a value without ':' and a name not starting with
+    // '=' (the begin keyword followed by '=' starts a key): the pieces are made to fit that.
+    const std::string_view pieces[] = {"a", "B", ":", " ", "\t", "=", ";", "[", "]", "_", "\xC3\xA9", "define", "end"};
+    std::mt19937 random(1125);
+    const auto generate = [&](bool value) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        if (value) std::erase(text, ':');
+        const std::size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        if (!value && text.starts_with('=')) text.insert(0, "x");
+        return text;
+    };
+    auto document = makeRef<SettingsDocument>();
+    std::vector<std::pair<std::string, std::string>> made;
+    for (int i = 0; i < 500; ++i) {
+        made.emplace_back(generate(false), generate(true));
+        auto* block = new SettingsBlock(t(made.back().first), t(made.back().second));
+        block->appendChild(new SettingsNode(t("k"), t("v")));
+        document->appendChild(block);
+    }
+    const std::string text = writtenPlain(*document);
+    auto read = parseDocument(text);
+    ASSERT_EQ(read->childCount(), document->childCount()) << text;
+    for (int32_t i = 0; i < read->childCount(); ++i) {
+        SCOPED_TRACE(testing::Message() << "name \"" << made[i].first << "\", value \"" << made[i].second << "\"");
+        const SettingsNode* block = read->childAt(i);
+        ASSERT_EQ(block->kind(), SettingsNode::Kind::block);
+        EXPECT_EQ(block->nameText().view(), made[i].first);
+        EXPECT_EQ(SettingsNode::valueText(block).view(), made[i].second);
+        EXPECT_EQ(static_cast<const SettingsContainer*>(block)->childCount(), 1);
+    }
 }
 
 TEST(SettingsWrite, KeysBlocksSectionsAndBlankLines) {

@@ -5,12 +5,13 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
-using ThreadsTest = NullDeviceTest;
+class ThreadsTest : public DeviceTest {};
+D3D9_ON_EVERY_BACKEND(ThreadsTest);
 
 // One step another thread waits for.
 class Signal {
@@ -31,7 +32,7 @@ private:
     bool raised_ = false;
 };
 
-TEST_F(ThreadsTest, LockedMemoryOutlivesTheReleaseOfTextureAndDevice) {
+TEST_P(ThreadsTest, LockedMemoryOutlivesTheReleaseOfTextureAndDevice) {
     IDirect3DTexture9* t = texture(256, 256, D3DPOOL_SYSTEMMEM);
     Signal locked, released;
     HRESULT unlocked = D3DERR_INVALIDCALL;
@@ -48,14 +49,16 @@ TEST_F(ThreadsTest, LockedMemoryOutlivesTheReleaseOfTextureAndDevice) {
     EXPECT_EQ(t->Release(), 0u);
     EXPECT_EQ(device->Release(), 0u);
     device = nullptr;
-    EXPECT_TRUE(log->ended);
-    EXPECT_EQ(log->endReport.size(), 1u);
+    if (log) {
+        EXPECT_TRUE(log->ended);
+        EXPECT_EQ(log->endReport.size(), 1u);
+    }
     released.raise();
     writer.join();
     EXPECT_EQ(unlocked, D3D_OK);
 }
 
-TEST_F(ThreadsTest, DecoderThreadsWriteTexturesWhileTheMainThreadDraws) {
+TEST_P(ThreadsTest, DecoderThreadsWriteTexturesWhileTheMainThreadDraws) {
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(3 * 16, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer), D3D_OK);
     ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
@@ -95,7 +98,9 @@ TEST_F(ThreadsTest, DecoderThreadsWriteTexturesWhileTheMainThreadDraws) {
     }
     for (auto& d : decoders) d.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(log->draws.size(), static_cast<std::size_t>(draws));
+    if (log) {
+        EXPECT_EQ(log->draws.size(), static_cast<std::size_t>(draws));
+    }
     for (DWORD stage = 0; stage < 4; ++stage) device->SetTexture(stage, nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
     buffer->Release();

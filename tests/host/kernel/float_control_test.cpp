@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fenv.h>
+
 namespace host::test {
 namespace {
 
@@ -22,6 +24,23 @@ TEST(FloatControl, MaskingSetsEveryExceptionMaskAndReturnsTheStateBefore) {
     // The other control bits (precision, rounding) are kept.
     EXPECT_EQ(masked.x87ControlWord & ~x87ExceptionMasks, original.x87ControlWord & ~x87ExceptionMasks);
     EXPECT_EQ(currentFloatControl().x87ControlWord, original.x87ControlWord);
+}
+
+TEST(FloatControl, RestoringPutsTheSavedControlBackWithNothingPending) {
+    const FloatControl saved = currentFloatControl();
+    // What a codec might leave behind: other masks, another rounding mode, a raised exception.
+    setFloatControl({static_cast<uint16_t>(saved.x87ControlWord ^ 0x0C00), saved.sseControl ^ 0x6000u});
+    volatile double zero = 0;
+    volatile double quotient = 1 / zero;
+    (void)quotient;
+    ASSERT_NE(fetestexcept(FE_DIVBYZERO), 0);
+
+    restoreFloatControl(saved);
+    const FloatControl after = currentFloatControl();
+    EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT), 0);
+    EXPECT_EQ(after.x87ControlWord, saved.x87ControlWord);
+    EXPECT_EQ(after.sseControl & ~sseExceptionFlags, saved.sseControl & ~sseExceptionFlags);
+    EXPECT_EQ(after.sseControl & sseExceptionFlags, 0u);
 }
 
 } // namespace

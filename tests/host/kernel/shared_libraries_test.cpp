@@ -51,6 +51,13 @@ TEST(SharedLibraries, AFakeLoaderStandsInForTheSystem) {
                                                u"libm.so.6"};
     EXPECT_EQ(fake.loadRequests(), requests);
 
+    // Releases name the library whose handle they give back; 0 is no library.
+    freeSharedLibrary(b);
+    freeSharedLibrary(a);
+    freeSharedLibrary(0);
+    const std::vector<std::u16string> releases{u"libb.so.2", u"liba.so.1"};
+    EXPECT_EQ(fake.releases(), releases);
+
     EXPECT_EQ(setLibraryLoader(nullptr), &fake);
     EXPECT_NE(loadSharedLibrary(u"libm.so.6"), 0u);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "host/kernel/errors.h"
 #include "host/winsys/driver.h"
@@ -134,6 +135,29 @@ TEST_F(MessageQueue, ThreadQueuesComeAndGoWithTheirThreads) {
     EXPECT_EQ(received.message, WM_USER + 3);
     EXPECT_FALSE(PostThreadMessageW(id, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+}
+
+TEST_F(MessageQueue, PostersAtOnceReachAThreadThatWaits) {
+    // Four threads post to a fifth that takes the messages as they come; none is lost, and every
+    // post meets the waiter or another poster on the queue.
+    constexpr int posters = 4, each = 300;
+    std::atomic<DWORD> id{0};
+    int received = 0;
+    std::thread receiver([&] {
+        ensureMessageQueue();
+        id = GetCurrentThreadId();
+        MSG m;
+        while (received < posters * each && GetMessageW(&m, 0, 0, 0) > 0) ++received;
+    });
+    while (id == 0) std::this_thread::yield();
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p)
+        threads.emplace_back([&] {
+            for (int i = 0; i < each; ++i) PostThreadMessageW(id, WM_USER, 0, 0);
+        });
+    for (std::thread& t : threads) t.join();
+    receiver.join();
+    EXPECT_EQ(received, posters * each);
 }
 
 TEST_F(MessageQueue, SendNotifyIsDirectOnTheOwnThread) {

@@ -69,7 +69,6 @@ TEST(BmpDecoder, DecodesEachAcceptedVariant) {
         {"4-bit odd width", paletted(3, 1, 4, 0, {0x21, 0x0F, 0, 0}), bgr24Format, bgr({c2, c1, c0})},
         // Top-down: the first stored row is the top one.
         {"8-bit top-down", paletted(1, -2, 8, 0, {0, 0, 0, 0, 1, 0, 0, 0}), bgr24Format, bgr({c0, c1})},
-        {"8-bit bit fields read as plain", paletted(2, 1, 8, 3, {3, 2, 0, 0}), bgr24Format, bgr({c3, c2})},
         {"16-bit plain", direct16, rgb555Format, {0x1F, 0x7C}},
         {"16-bit 565 masks", fields565, rgb565Format, {0x1F, 0x7C}},
         {"16-bit 555 masks", fields555, rgb555Format, {0x1F, 0x7C}},
@@ -96,6 +95,113 @@ TEST(BmpDecoder, DecodesEachAcceptedVariant) {
         EXPECT_EQ(picture->format(), c.format);
         EXPECT_EQ(test::pictureBytes(picture.get()), c.expected);
     }
+}
+
+TEST(BmpDecoder, BitFieldMasks) {
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        uint32_t headerSize;
+        std::vector<uint32_t> masks;
+        // One stored pixel, little-endian.
+        uint32_t pixel;
+        PixelFormat* format;
+        // The picture's bytes; blue, green, red, alpha for 32-bit results.
+        Bytes expected;
+    };
+    const Case cases[] = {
+        // The standard sets copy the rows, a fourth byte as alpha whether or not a mask names it.
+        {"32-bit standard", 32, 40, {0xFF0000, 0xFF00, 0xFF}, 0x44332211, bgra32Format, {0x11, 0x22, 0x33, 0x44}},
+        {"32-bit standard with alpha, V4 header",
+         32,
+         108,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         0x44332211,
+         bgra32Format,
+         {0x11, 0x22, 0x33, 0x44}},
+        {"16-bit 565, V5 header", 16, 124, {0xF800, 0x07E0, 0x001F}, 0x07E0, rgb565Format, {0xE0, 0x07}},
+        {"16-bit 555, V2 header", 16, 52, {0x7C00, 0x03E0, 0x001F}, 0x7C00, rgb555Format, {0x00, 0x7C}},
+        // Other masks are converted; without an alpha mask the picture is opaque.
+        {"32-bit X-B-G-R", 32, 40, {0xFF, 0xFF00, 0xFF0000}, 0x44332211, bgra32Format, {0x33, 0x22, 0x11, 0xFF}},
+        {"32-bit R-G-B-A, V5 header",
+         32,
+         124,
+         {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+         0x44332211,
+         bgra32Format,
+         {0x22, 0x33, 0x44, 0x11}},
+        // Red 0x3FF, green 0x200, blue 1, alpha 3: ten bits narrowed to their high eight.
+        {"32-bit 10-10-10-2",
+         32,
+         56,
+         {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+         0xFFF80001,
+         bgra32Format,
+         {0x00, 0x80, 0xFF, 0xFF}},
+        // Red and blue swapped: pure red in the low five bits.
+        {"16-bit 555 red low", 16, 40, {0x001F, 0x03E0, 0x7C00}, 0x001F, bgra32Format, {0, 0, 0xFF, 0xFF}},
+        // Widening fills the new low bits with ones.
+        {"16-bit 4-4-4", 16, 40, {0x0F00, 0x00F0, 0x000F}, 0x0F80, bgra32Format, {0, 0x8F, 0xFF, 0xFF}},
+        {"16-bit 1-5-5-5 with alpha, V4 header",
+         16,
+         108,
+         {0x7C00, 0x03E0, 0x001F, 0x8000},
+         0x83E0,
+         bgra32Format,
+         {0, 0xFF, 0, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFields f;
+        f.bits = c.bits;
+        f.compression = 3;
+        f.headerSize = c.headerSize;
+        f.masks = c.masks;
+        test::putLe(f.pixels, c.pixel, 4); // a 16-bit pixel and its row's padding
+        Ref<MemoryStream> stream = streamOfBytes(bmpFile(f));
+        Ref<Bitmap> picture = decodeBmpFile(*stream, false);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->format(), c.format);
+        EXPECT_EQ(test::pictureBytes(picture.get()), c.expected);
+    }
+
+    const std::pair<const char*, std::vector<uint32_t>> refused[] = {
+        {"a colour mask of 0", {0xFF0000, 0, 0xFF}},
+        {"masks overlapping", {0xFF0000, 0xFFFF00, 0xFF}},
+        {"a mask in two pieces", {0xF0F000, 0xF00, 0xF}},
+        {"a channel of 17 bits", {0xFFFF8000, 0x7F00, 0xFF}},
+    };
+    for (const auto& [name, masks] : refused) {
+        SCOPED_TRACE(name);
+        BmpFields f;
+        f.bits = 32;
+        f.compression = 3;
+        f.masks = masks;
+        f.pixels = {1, 2, 3, 4};
+        Ref<MemoryStream> stream = streamOfBytes(bmpFile(f));
+        EXPECT_FALSE(decodeBmpFile(*stream, false));
+    }
+    // A 16-bit mask reaching past the pixel's bits.
+    BmpFields wide;
+    wide.bits = 16;
+    wide.compression = 3;
+    wide.masks = {0x1F0000, 0x03E0, 0x001F};
+    wide.pixels = {1, 2, 0, 0};
+    Ref<MemoryStream> stream = streamOfBytes(bmpFile(wide));
+    EXPECT_FALSE(decodeBmpFile(*stream, false));
+}
+
+TEST(BmpDecoder, ConvertedRowsCutShortReadAsZeroBytes) {
+    BmpFields f;
+    f.bits = 32;
+    f.width = 2;
+    f.compression = 3;
+    f.masks = {0xFF, 0xFF00, 0xFF0000};
+    f.pixels = {1, 2, 3, 0, 4, 5}; // the second pixel cut after two bytes
+    Ref<MemoryStream> stream = streamOfBytes(bmpFile(f));
+    Ref<Bitmap> picture = decodeBmpFile(*stream, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(test::pictureBytes(picture.get()), (Bytes{3, 2, 1, 0xFF, 0, 5, 4, 0xFF}));
 }
 
 TEST(BmpDecoder, PaletteEntriesPastColorsUsedAreTransparent) {
@@ -151,9 +257,16 @@ TEST(BmpDecoder, RejectsAndPutsThePositionBack) {
         {"24 bits RLE", with([](BmpFields& f) { f.bits = 24, f.compression = 1; })},
         {"32 bits embedded JPEG", with([](BmpFields& f) { f.bits = 32, f.compression = 4; })},
         {"16 bits RLE", with([](BmpFields& f) { f.bits = 16, f.compression = 2; })},
+        // With the standard red and blue masks a green mask of 0x00F0 overlaps blue.
         {"16-bit green mask 0x00F0", with([](BmpFields& f) {
-             f.bits = 16, f.compression = 3, f.masks = {0xF00, 0xF0, 0xF}, f.palette = {};
+             f.bits = 16, f.compression = 3, f.masks = {0xF800, 0xF0, 0x1F}, f.palette = {};
          })},
+        // Bit fields, JPEG and PNG data of palette and 24-bit pictures are no rows.
+        {"8 bits with bit fields", with([](BmpFields& f) { f.compression = 3; })},
+        {"4 bits with embedded JPEG", with([](BmpFields& f) { f.bits = 4, f.compression = 4; })},
+        {"1 bit with embedded PNG", with([](BmpFields& f) { f.bits = 1, f.compression = 5; })},
+        {"24 bits with bit fields", with([](BmpFields& f) { f.bits = 24, f.compression = 3, f.palette = {}; })},
+        {"24 bits with embedded PNG", with([](BmpFields& f) { f.bits = 24, f.compression = 5, f.palette = {}; })},
         {"wrong type", with([](BmpFields& f) { f.type = 0x4E42; })},
         {"file size beyond the data", with([](BmpFields& f) { f.fileSize = 200; })},
         {"wider than the picture cap", with([](BmpFields& f) { f.width = 70000; })},

@@ -2,6 +2,7 @@
 // BMP files and container payloads built in the tests, field by field.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,7 +26,9 @@ struct BmpFields {
     uint32_t colorsUsed = 0;
     // Colours as 0xAARRGGBB, stored blue, green, red, reserved.
     std::vector<uint32_t> palette;
-    // Red, green and blue masks after the info header (bit fields).
+    // 40, or the size of a longer header (52 and more hold the masks, 56 and more alpha too).
+    uint32_t headerSize = 40;
+    // Red, green, blue (and alpha) masks: after a 40-byte info header, inside a longer one.
     std::vector<uint32_t> masks;
     // The stored rows (or run-length data) as they go in the file.
     Bytes pixels;
@@ -36,7 +39,7 @@ struct BmpFields {
 
 inline Bytes bmpInfoHeader(const BmpFields& f) {
     Bytes out;
-    putLe(out, 40, 4);                 // header size
+    putLe(out, f.headerSize, 4);       // header size
     putLe(out, uint32_t(f.width), 4);  // width
     putLe(out, uint32_t(f.height), 4); // height, negative = top-down
     putLe(out, f.planes, 2);           // planes
@@ -48,6 +51,7 @@ inline Bytes bmpInfoHeader(const BmpFields& f) {
     putLe(out, f.colorsUsed, 4);       // colours used
     putLe(out, 0, 4);                  // colours important
     for (uint32_t m : f.masks) putLe(out, m, 4);
+    out.resize(std::max<std::size_t>(out.size(), f.headerSize), 0); // the rest of a longer header
     for (uint32_t c : f.palette) putLe(out, c, 4);
     return out;
 }

@@ -150,32 +150,60 @@ TEST(ContainerLoader, TextsRunningPastTheEndReadEmpty) {
     EXPECT_FALSE(readContainerText(*stream, text)); // no length left
 }
 
-TEST(ContainerLoader, UnusablePayloadsGiveThePlaceholderOfTheDeclaredSize) {
+TEST(ContainerLoader, TheSizeReportedIsThePictures) {
+    // The header says 65535 x 4096; the payload is a BMP of 2 x 1.
+    Ref<ImageSource> source =
+        load(containerFile(required("65535", "4096"), test::rawDeflate(test::bmpFile(twoPixels(24)))));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(headerOf(source.get())->width, 65535);
+    EXPECT_EQ(source->info().width, 2);
+    EXPECT_EQ(source->info().height, 1);
+    Image* picture = source->level(0, nullptr, nullptr);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 2);
+    EXPECT_EQ(picture->height(), 1);
+}
+
+TEST(ContainerLoader, UnusablePayloadsGiveThePlaceholderOfTheReportedSize) {
     const Bytes bmp = test::bmpFile(twoPixels(24));
     const Bytes deflated = test::rawDeflate(bmp);
     Bytes corrupt = deflated;
     corrupt[0] ^= 0xFF;
     Bytes padded = bmp; // a valid BMP followed by far more data than its size can need
     padded.resize(bmp.size() + (1 << 20));
-    const std::pair<const char*, Bytes> payloads[] = {
-        {"empty", {}},
-        {"truncated", Bytes(deflated.begin(), deflated.begin() + long(deflated.size() / 2))},
-        {"corrupt", corrupt},
-        {"no BMP inside", test::rawDeflate({'n', 'o', 't', ' ', 'b', 'm', 'p'})},
-        {"inflates past its bound", test::rawDeflate(padded)},
+    BmpFields runPastTheEnd = twoPixels(8); // an RLE8 run of 3 into a row of 2
+    runPastTheEnd.compression = 1;
+    runPastTheEnd.colorsUsed = 1;
+    runPastTheEnd.palette = {0};
+    runPastTheEnd.pixels = {3, 0, 0, 1};
+    struct Case {
+        const char* name;
+        Bytes payload;
+        // Without readable BMP headers the declared 3 x 2, else the BMP's 2 x 1.
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"empty", {}, 3, 2},
+        {"truncated in its headers", Bytes(deflated.begin(), deflated.begin() + 8), 3, 2},
+        {"corrupt", corrupt, 3, 2},
+        {"no BMP inside", test::rawDeflate({'n', 'o', 't', ' ', 'b', 'm', 'p'}), 3, 2},
+        {"inflates past its bound", test::rawDeflate(padded), 2, 1},
+        {"pixels that fail", test::rawDeflate(test::bmpFile(runPastTheEnd)), 2, 1},
     };
     const Color grey = containerTexts::placeholderColor;
-    for (const auto& [name, payload] : payloads) {
-        SCOPED_TRACE(name);
-        Ref<ImageSource> source = load(containerFile(required("3", "2"), payload));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<ImageSource> source = load(containerFile(required("3", "2"), c.payload));
         ASSERT_TRUE(source);
+        EXPECT_EQ(source->info().width, c.width);
+        EXPECT_EQ(source->info().height, c.height);
         Image* picture = source->level(0, nullptr, nullptr);
         ASSERT_TRUE(picture);
-        EXPECT_EQ(picture->width(), 3);
-        EXPECT_EQ(picture->height(), 2);
+        EXPECT_EQ(picture->width(), c.width);
+        EXPECT_EQ(picture->height(), c.height);
         EXPECT_EQ(picture->format(), source->info().format);
         Bytes expected;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < c.width * c.height; ++i)
             for (int b = 0; b < picture->bytesPerPixel(); ++b) expected.push_back(uint8_t(grey >> (8 * b)));
         EXPECT_EQ(test::pictureBytes(picture), expected);
     }

@@ -366,6 +366,56 @@ TEST(GifDecoder, HostileStructure) {
     EXPECT_EQ(stray.stream->position(), stray.stream->size());
 }
 
+TEST(GifDecoder, EveryExtensionIsPassedOverToItsTerminator) {
+    // Each extension holds an image introducer and a trailer in its sub-blocks; the frame after it
+    // must be found all the same.
+    const std::pair<const char*, Bytes> extensions[] = {
+        // Label 0xF0: one sub-block of 3 bytes.
+        {"unknown label", {0x21, 0xF0, 3, 0x2C, 0x3B, 0x21, 0}},
+        // A graphic control block of 7 bytes instead of 4 (no transparency), then the terminator.
+        {"graphic control of 7 bytes", {0x21, 0xF9, 7, 0, 0, 0, 0, 0x2C, 0x3B, 1, 0}},
+        // A graphic control block of 4 bytes followed by a second sub-block.
+        {"graphic control with a second sub-block", {0x21, 0xF9, 4, 0, 0, 0, 0, 2, 0x2C, 0x3B, 0}},
+    };
+    for (const auto& [name, extension] : extensions) {
+        SCOPED_TRACE(name);
+        Loaded l =
+            load(GifBuilder().header(2, 1, fourColors).raw(extension).image(frame(2, 1, {1, 2})).trailer().bytes());
+        ASSERT_TRUE(l.picture);
+        EXPECT_EQ(pixels(*l.picture), (std::vector<Color>{fourColors[1], fourColors[2]}));
+        EXPECT_EQ(l.stream->position(), l.stream->size() - 1);
+    }
+}
+
+TEST(GifDecoder, OnScreenDecodingKeepsTheFramesVisiblePart) {
+    // A 3 x 2 screen; the second frame stands at (1, 0) and declares 5 x 4 pixels, index
+    // (x + 2y) mod 4 each, so the screen shows its top-left 2 x 2.
+    Bytes indices;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) indices.push_back(uint8_t((x + 2 * y) % 4));
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        GifFrame second = frame(5, 4, indices, 1, 0);
+        second.interlaced = interlaced;
+        Loaded l = load(GifBuilder()
+                            .header(3, 2, fourColors)
+                            .image(frame(1, 1, {0}))
+                            .image(second)
+                            .image(frame(1, 1, {0}, 7, 0))
+                            .trailer()
+                            .bytes());
+        Ref<Bitmap> next;
+        ASSERT_TRUE(l.decoder->decodeNextFrameOnScreen(*l.stream, next));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(l.decoder->frameWidth(), 5);
+        EXPECT_EQ(pixels(*next), (std::vector<Color>{fourColors[0], fourColors[1], fourColors[2], fourColors[3]}));
+        // A frame wholly outside the screen is found, with no picture.
+        EXPECT_TRUE(l.decoder->decodeNextFrameOnScreen(*l.stream, next));
+        EXPECT_FALSE(next);
+        EXPECT_FALSE(l.decoder->decodeNextFrameOnScreen(*l.stream, next));
+    }
+}
+
 TEST(GifDecoder, DecodingWithoutAHeaderIsAnAssertion) {
     auto decoder = GifDecoder::create();
     auto stream = memoryStreamOf(GifBuilder().image(frame(1, 1, {0})).bytes());

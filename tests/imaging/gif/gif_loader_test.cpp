@@ -135,7 +135,9 @@ TEST(GifLoader, Disposal) {
         {"none, keep", 0, 1, green, red},
         {"keep, clear to background", 1, 2, transparentColor, red},
         {"keep, restore: back to frame 0", 1, 3, red, red},
-        {"restore without a kept frame", 0, 3, transparentColor, transparentColor},
+        // A frame without a disposal is left in place as much as a kept one.
+        {"none, restore: back to frame 0", 0, 3, red, red},
+        {"restore without a kept frame", 2, 3, transparentColor, transparentColor},
         {"clear to background, keep", 2, 1, green, transparentColor},
         {"unknown disposal", 1, 5, transparentColor, transparentColor},
     };
@@ -180,6 +182,45 @@ TEST(GifLoader, FrameOutsideItsSlotLeavesItToTheDisposal) {
     ASSERT_TRUE(s.info);
     ASSERT_EQ(s.info->frameCount, 2);
     for (int x = 4; x < 8; ++x) EXPECT_EQ(s.picture->row32(0)[x], green) << x;
+}
+
+TEST(GifLoader, LaterFramesAreDecodedOnlyWhereTheScreenShowsThem) {
+    // On a 4 x 3 screen frame 1 stands at (1, 1) and declares 6 x 5 pixels, index (x + 2y) mod 3;
+    // the rest of its slot shows frame 0, red, which it keeps.
+    Bytes indices;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) indices.push_back(uint8_t((x + 2 * y) % 3));
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        GifFrame frame1 = filled(1, 1, 6, 5, 0);
+        frame1.indices = indices;
+        frame1.interlaced = interlaced;
+        Strip s = twoFrames(4, 3, 0, filled(0, 0, 4, 3, 0), frame1);
+        ASSERT_TRUE(s.info);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const Color expected = x >= 1 && y >= 1 ? colors[(x - 1 + 2 * (y - 1)) % 3] : red;
+                EXPECT_EQ(s.picture->row32(y)[4 + x], expected) << x << "," << y;
+            }
+    }
+}
+
+TEST(GifLoader, AFrameDeclaringMoreThanAPictureMayHoldIsKeptOnTheScreen) {
+    // Frame 1 declares 65 535 x 65 535 pixels, past the picture cap, and its data ends after one
+    // pixel: it fails, transparent, and the strip goes on to frame 2.
+    const Bytes onePixel = test::lzwImageData({1}, {2});
+    GifFrame huge; // no indices of its own: its data is onePixel
+    huge.width = huge.height = 65535;
+    Strip s = loadStrip(animation(2, 1)
+                            .image(filled(0, 0, 2, 1, 0))
+                            .image(huge, &onePixel)
+                            .image(filled(1, 0, 1, 1, 2))
+                            .trailer()
+                            .bytes());
+    ASSERT_TRUE(s.info);
+    EXPECT_EQ(s.info->frameCount, 3);
+    EXPECT_EQ(s.picture->row32(0)[2], red);
+    EXPECT_EQ(s.picture->row32(0)[5], blue);
 }
 
 TEST(GifLoader, LongestDelaysStayInRange) {

@@ -132,33 +132,72 @@ TEST(GifLzwReader, DecodesWhatAnEncoderWrote) {
     }
 }
 
+// 400 codes of minimum code size m after a clear: roots, codes in the table, codes past it and
+// now and then a clear, never the end code.
+Bytes arbitraryCodes(std::mt19937& random, int m) {
+    const int clear = 1 << m;
+    std::vector<int> codes{clear};
+    int next = clear + 2;
+    for (int i = 0; i < 400; ++i) {
+        int roll = static_cast<int>(random() % 100);
+        const int inTable = clear + 2 + static_cast<int>(random() % std::max(1, next - clear - 2));
+        const int pastTable = next + static_cast<int>(random() % 3);
+        int code = roll < 2    ? clear
+                   : roll < 50 ? static_cast<int>(random() % clear)
+                   : roll < 97 ? std::min(inTable, next - 1)
+                               : pastTable;
+        if (code == clear + 1) code = 0;
+        codes.push_back(code);
+        next = code == clear ? clear + 2 : std::min(next + 1, 4095);
+    }
+    return emittedCodes(m, codes);
+}
+
 TEST(GifLzwReader, AgreesWithThePrefixChainsOnArbitraryCodes) {
     // Codes past the table, non-root codes after a clear and cycles in the chains: the
     // reader must produce what walking the chains produces, and stop where it stops.
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        const int m = 2 + round % 3;
-        const int clear = 1 << m;
-        std::vector<int> codes{clear};
-        int next = clear + 2;
-        for (int i = 0; i < 400; ++i) {
-            int roll = static_cast<int>(random() % 100);
-            const int inTable = clear + 2 + static_cast<int>(random() % std::max(1, next - clear - 2));
-            const int pastTable = next + static_cast<int>(random() % 3);
-            int code = roll < 2    ? clear
-                       : roll < 50 ? static_cast<int>(random() % clear)
-                       : roll < 97 ? std::min(inTable, next - 1)
-                                   : pastTable;
-            if (code == clear + 1) code = 0;
-            codes.push_back(code);
-            next = code == clear ? clear + 2 : std::min(next + 1, 4095);
-        }
-        const Bytes data = emittedCodes(m, codes);
+        const Bytes data = arbitraryCodes(random, 2 + round % 3);
         Decoded expected = decodeByChains(data, 700);
         Decoded actual = decode(data, 700);
         EXPECT_EQ(actual.result, expected.result);
         EXPECT_EQ(Bytes(actual.indices.begin(), actual.indices.begin() + expected.indices.size()), expected.indices);
+    }
+}
+
+TEST(GifLzwReader, AWindowKeepsWhatTheBufferHolds) {
+    // Rows of 25 indices; the window keeps the first 9 columns of every third row. Both forms read
+    // the same codes, give the same result and the same indices where the window keeps them.
+    constexpr int32_t width = 25, columns = 9, count = 700;
+    Bytes keepRow(count / width + 1);
+    for (std::size_t r = 0; r < keepRow.size(); ++r) keepRow[r] = r % 3 == 0;
+    std::mt19937 random(5);
+    std::vector<Bytes> inputs;
+    for (int round = 0; round < 100; ++round) inputs.push_back(arbitraryCodes(random, 2 + round % 3));
+    inputs.push_back(lzwImageData(patternIndices(count, 16, 3), {4}));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Decoded whole = decode(inputs[i], count);
+        auto stream = memoryStreamOf(inputs[i]);
+        auto reader = std::make_unique<GifLzwReader>();
+        reader->begin(stream->readByte());
+        Bytes kept(count);
+        GifIndexWindow window{kept.data(), width, columns, keepRow.data()};
+        EXPECT_EQ(reader->readIndices(*stream, window, count), whole.result);
+        EXPECT_EQ(stream->position(), whole.position);
+        Bytes expected;
+        for (int32_t p = 0; p < count; ++p)
+            if (p % width < columns && keepRow[p / width]) expected.push_back(whole.indices[p]);
+        const std::size_t filled = static_cast<std::size_t>(window.out - kept.data());
+        ASSERT_LE(filled, expected.size());
+        // A result other than complete leaves the rest of both outputs unspecified.
+        if (whole.result == Result::complete) {
+            EXPECT_EQ(filled, expected.size());
+        }
+        EXPECT_EQ(Bytes(kept.begin(), kept.begin() + long(filled)),
+                  Bytes(expected.begin(), expected.begin() + long(filled)));
     }
 }
 

@@ -169,12 +169,55 @@ TEST(JpegImage, QuantisedOutputIsEightBitWithItsPalette) {
     }
 }
 
+TEST(JpegImage, CmykFilesDecodeToColour) {
+    // Flat 16 x 16 pictures of one CMYK sample each. With Adobe's marker the samples are
+    // inverted (0 is full ink), as Adobe's writers store them; YCCK files carry the marker too.
+    struct Case {
+        const char* name;
+        Bytes sample;
+        bool ycck, adobeMarker, progressive;
+        // Blue, green, red.
+        Bytes expected;
+    } cases[] = {
+        {"inverted: full magenta", {255, 0, 255, 255}, false, true, false, {255, 0, 255}},
+        {"inverted: half cyan under half black", {128, 255, 255, 128}, false, true, false, {128, 128, 64}},
+        {"inverted, through progressive passes", {128, 255, 255, 128}, false, true, true, {128, 128, 64}},
+        {"YCCK: full magenta", {255, 0, 255, 255}, true, true, false, {255, 0, 255}},
+        {"plain: full cyan", {255, 0, 0, 0}, false, false, false, {255, 255, 0}},
+        {"plain: full black", {0, 0, 0, 255}, false, false, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegPicture flat{16, 16, 4, {}};
+        for (int i = 0; i < 16 * 16; ++i) flat.pixels.insert(flat.pixels.end(), c.sample.begin(), c.sample.end());
+        test::JpegEncoding encoding;
+        encoding.ycck = c.ycck;
+        encoding.adobeMarker = c.adobeMarker;
+        encoding.progressive = c.progressive;
+        Ref<JpegImage> image = readImage(jpegFile(flat, encoding));
+        image->settings().progressiveDisplay = c.progressive;
+        EXPECT_TRUE(image->data()->cmykFile);
+        // The 8-bit and grey settings do not apply: libjpeg quantises and greys no CMYK.
+        image->settings().pixelFormat = 1;
+        image->settings().greyscale = 1;
+        for (int32_t scale : {0, 2}) {
+            SCOPED_TRACE(scale);
+            Ref<DibImage> picture = image->decode(scale);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->dib()->bitCount(), 24);
+            EXPECT_EQ(picture->dib()->width(), 16 >> scale);
+            const Bytes pixels = pixelsOf(*picture);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                ASSERT_LE(std::abs(pixels[i] - c.expected[i % 3]), 3) << "byte " << i;
+        }
+    }
+}
+
 TEST(JpegImage, DecodeFailuresGiveNoPicture) {
     Bytes truncatedHeader = jpegFile(makeJpegPicture(16, 16, 3));
     truncatedHeader.resize(20);
-    // libjpeg cannot convert CMYK to BGR.
-    Bytes cmyk = jpegFile(makeJpegPicture(16, 16, 4));
-    for (Bytes* file : {&truncatedHeader, &cmyk}) {
+    Bytes undefinedTable = test::withUndefinedQuantTable(jpegFile(makeJpegPicture(16, 16, 3)));
+    for (Bytes* file : {&truncatedHeader, &undefinedTable}) {
         Ref<JpegImage> image = JpegImage::create();
         auto stream = test::memoryStream(*file);
         try {

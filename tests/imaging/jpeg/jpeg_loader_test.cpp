@@ -142,9 +142,22 @@ TEST(JpegLoader, AcceptsATruncatedFileWithAnIntactHeader) {
     EXPECT_EQ(picture->height(), 64);
 }
 
+TEST(JpegLoader, CmykFilesShowInColour) {
+    // Inverted CMYK of no ink at all is white at every level.
+    JpegPicture flat{16, 8, 4, Bytes(16 * 8 * 4, 255)};
+    Ref<ImageSource> source = loadBytes(jpegFile(flat));
+    ASSERT_TRUE(source);
+    for (int32_t level : {0, 1}) {
+        Image* picture = source->level(level, nullptr, nullptr);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width(), 16 >> level);
+        for (uint8_t byte : pixelsOf(picture)) ASSERT_GE(byte, 252);
+    }
+}
+
 TEST(JpegLoader, DataLibjpegCannotDecodeShowsABlankPictureOfItsSize) {
-    // The header reads, but libjpeg has no conversion from CMYK to BGR.
-    Ref<ImageSource> source = loadBytes(jpegFile(makeJpegPicture(16, 8, 4)));
+    // The header reads, but the quantisation table it names is missing.
+    Ref<ImageSource> source = loadBytes(test::withUndefinedQuantTable(jpegFile(makeJpegPicture(16, 8, 3))));
     ASSERT_TRUE(source);
     Image* picture = source->level(0, nullptr, nullptr);
     ASSERT_NE(picture, nullptr);

@@ -53,6 +53,8 @@ Bytes jpegFile(const JpegPicture& picture, const JpegEncoding& encoding) {
     info.input_components = picture.components;
     info.in_color_space = picture.components == 1 ? JCS_GRAYSCALE : picture.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (encoding.ycck) jpeg_set_colorspace(&info, JCS_YCCK);
+    info.write_Adobe_marker = info.write_Adobe_marker && encoding.adobeMarker;
     jpeg_set_quality(&info, encoding.quality, TRUE);
     if (encoding.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
@@ -67,6 +69,15 @@ Bytes jpegFile(const JpegPicture& picture, const JpegEncoding& encoding) {
     Bytes file(out, out + outSize);
     jpeg_destroy_compress(&info);
     std::free(out);
+    return file;
+}
+
+Bytes withUndefinedQuantTable(Bytes file) {
+    const Bytes sof{0xFF, 0xC0};
+    const auto at = std::search(file.begin(), file.end(), sof.begin(), sof.end());
+    // Marker, length, precision, height, width, component count, then per component its id,
+    // sampling factors and table number.
+    if (at != file.end() && file.end() - at > 12) at[12] = 3;
     return file;
 }
 
@@ -89,7 +100,11 @@ JpegPicture libjpegDecode(const Bytes& file, unsigned denominator) {
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
     info.scale_denom = denominator;
-    if (info.jpeg_color_space != JCS_GRAYSCALE) info.out_color_space = JCS_EXT_BGR;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        info.out_color_space = JCS_CMYK;
+    else if (info.jpeg_color_space != JCS_GRAYSCALE)
+        info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     JpegPicture picture{int(info.output_width), int(info.output_height), info.output_components, {}};
     const std::size_t stride = std::size_t(picture.width) * picture.components;

@@ -1,8 +1,10 @@
 // Our PNG decoder against libpng on the same files, written by libpng: every colour type, bit
-// depth and interlace method, and palettes with and without transparency. Both must give the
-// same pixels, except the colour of pixels that are fully transparent in both.
+// depth and interlace method, palettes with and without transparency, and the image data split
+// into IDAT chunks anew, empty ones among them. Both must give the same pixels, except the colour
+// of pixels that are fully transparent in both.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "imaging/pictures/row_image.h"
@@ -52,6 +54,25 @@ TEST(PngAgainstLibpng, EveryColourTypeDepthAndInterlace) {
                     const auto picture = test::makeLibpngPicture(13, 9, colorType, depth, interlaced);
                     expectSamePicture(test::writeWithLibpng(picture), want32);
                 }
+}
+
+TEST(PngAgainstLibpng, ImageDataSplitAnywhereWithEmptyChunks) {
+    // A fixed seed: every run tries the same splits, and a failure names its round.
+    std::mt19937 random(0x5EED);
+    const std::pair<int, int> formats[] = {{0, 1}, {0, 16}, {2, 8}, {2, 16}, {3, 2}, {3, 8}, {4, 8}, {6, 16}};
+    for (const auto& [colorType, depth] : formats)
+        for (bool interlaced : {false, true}) {
+            const auto file = test::writeWithLibpng(test::makeLibpngPicture(29, 17, colorType, depth, interlaced));
+            for (int round = 0; round < 6; ++round) {
+                SCOPED_TRACE("colour type " + std::to_string(colorType) + ", depth " + std::to_string(depth) +
+                             (interlaced ? ", Adam7" : "") + ", round " + std::to_string(round));
+                // Up to 12 chunks, a third of them empty, the others of 1 to 40 bytes.
+                std::vector<std::size_t> sizes(std::uniform_int_distribution<std::size_t>(1, 12)(random));
+                for (std::size_t& size : sizes)
+                    size = random() % 3 == 0 ? 0 : std::uniform_int_distribution<std::size_t>(1, 40)(random);
+                expectSamePicture(test::withIdatSizes(Bytes(file.begin(), file.end()), sizes), colorType == 6);
+            }
+        }
 }
 
 TEST(PngAgainstLibpng, PalettesWithTransparency) {

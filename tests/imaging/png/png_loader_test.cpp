@@ -106,7 +106,7 @@ TEST(PngLoader, EmbeddedProfileBecomesTheSourceProfile) {
     EXPECT_FALSE(loadBytes(test::pngFile(makePngPicture(2, 2, 2, 8)))->hasColorProfile());
 }
 
-TEST(PngLoader, UnconvertiblePicturesShowBlank) {
+TEST(PngLoader, RgbWithATransparentColourShows) {
     auto keyed = loadBytes(PngFileBuilder()
                                .header(2, 1, 8, 2)
                                .chunk("tRNS", {0, 1, 0, 2, 0, 3})
@@ -114,10 +114,12 @@ TEST(PngLoader, UnconvertiblePicturesShowBlank) {
                                .end()
                                .bytes());
     ASSERT_TRUE(keyed);
-    RowImage* blank = fullPicture(*keyed);
-    EXPECT_EQ(blank->width(), 2);
-    EXPECT_EQ(blank->row(0)[0], 0);
+    RowImage* shown = fullPicture(*keyed);
+    EXPECT_EQ(shown->width(), 2);
+    EXPECT_EQ(shown->row(0)[0], 9);
+}
 
+TEST(PngLoader, UnconvertiblePicturesShowBlank) {
     // An index past the palette raises inside the conversion: the PNG stays for the teardown.
     auto outOfRange = loadBytes(PngFileBuilder()
                                     .header(2, 1, 8, 3)

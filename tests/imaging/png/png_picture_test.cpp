@@ -101,14 +101,21 @@ TEST(PngPicture, GreyLevelsExpand) {
     EXPECT_EQ(pixelAt(*convert(*rgba), 0, 0), (Bytes{3, 2, 1, 4}));
 }
 
-TEST(PngPicture, RgbWithATransparentColourIsNotConverted) {
+TEST(PngPicture, RgbWithATransparentColourShowsOpaque) {
+    // The second pixel has the transparent colour (1, 2, 3); both stay as they are.
     auto keyed = load(PngFileBuilder()
                           .header(2, 1, 8, 2)
                           .chunk("tRNS", {0, 1, 0, 2, 0, 3})
-                          .imageData(makePngPicture(2, 1, 2, 8))
+                          .imageData(PngPicture{2, 1, 8, 2, {{9, 8, 7, 1, 2, 3}}})
                           .end()
                           .bytes());
-    EXPECT_FALSE(pngToBitmap(*keyed, createRowImage(2, 1, bgr24Format).get()));
+    ASSERT_EQ(pngPixelFormat(*keyed, false), bgr24Format);
+    auto target = convert(*keyed);
+    EXPECT_EQ(pixelAt(*target, 0, 0), (Bytes{7, 8, 9}));
+    EXPECT_EQ(pixelAt(*target, 1, 0), (Bytes{3, 2, 1}));
+    auto wide = createRowImage(2, 1, bgra32Format);
+    ASSERT_TRUE(pngToBitmap(*keyed, wide.get()));
+    EXPECT_EQ(wide->row(0)[7], 255);
 }
 
 TEST(PngPicture, PixelAccess) {

@@ -103,6 +103,22 @@ TEST(PngImageData, ManySmallIdatChunksDecodeLikeOne) {
     }
 }
 
+TEST(PngImageData, EmptyIdatChunksAnywhereInTheRunAreLegal) {
+    const PngPicture p = makePngPicture(40, 30, 2, 8);
+    const Bytes file = pngFile(p, false, 4);
+    const std::pair<const char*, std::vector<std::size_t>> runs[] = {
+        {"first", {0}},
+        {"between two others", {10, 0}},
+        {"several in a row, then a split", {5, 0, 0, 0, 17, 0}},
+        {"last", {100000, 0}},
+    };
+    for (const auto& [name, sizes] : runs) {
+        SCOPED_TRACE(name);
+        auto image = load(test::withIdatSizes(file, sizes));
+        ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
+    }
+}
+
 TEST(PngImageData, EachFilterTypeDecodes) {
     const PngPicture p = makePngPicture(9, 6, 6, 16);
     for (int filter = 0; filter <= 4; ++filter) {

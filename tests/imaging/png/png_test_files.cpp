@@ -1,5 +1,6 @@
 #include "tests/imaging/png/png_test_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <zlib.h>
@@ -87,7 +88,8 @@ PngFileBuilder& PngFileBuilder::chunk(const std::string& type, const Bytes& data
     bytes_.insert(bytes_.end(), type.begin(), type.end());
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, data.data(), uInt(data.size()));
+    // zlib answers 0 for a null buffer, which an empty vector may give: empty data adds nothing.
+    if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
     Bytes crcBytes = bigEndian32(uint32_t(crc));
     bytes_.insert(bytes_.end(), crcBytes.begin(), crcBytes.end());
     return *this;
@@ -154,6 +156,35 @@ Bytes pngFile(const PngPicture& p, bool interlaced, int filter, std::size_t spli
         .imageData(p, interlaced, filter, split)
         .end()
         .bytes();
+}
+
+Bytes withIdatSizes(const Bytes& file, const std::vector<std::size_t>& sizes) {
+    PngFileBuilder out;
+    Bytes data;
+    bool inRun = false, runDone = false;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        const std::string type(file.begin() + long(at) + 4, file.begin() + long(at) + 8);
+        const Bytes body(file.begin() + long(at) + 8, file.begin() + long(at + 8 + length));
+        at += 12 + length;
+        if (type == "IDAT" && !runDone) {
+            inRun = true;
+            data.insert(data.end(), body.begin(), body.end());
+            continue;
+        }
+        if (inRun && !runDone) {
+            runDone = true;
+            std::size_t from = 0;
+            for (std::size_t size : sizes) {
+                const std::size_t n = std::min(size, data.size() - from);
+                out.chunk("IDAT", Bytes(data.begin() + long(from), data.begin() + long(from + n)));
+                from += n;
+            }
+            if (from < data.size()) out.chunk("IDAT", Bytes(data.begin() + long(from), data.end()));
+        }
+        out.chunk(type, body);
+    }
+    return out.bytes();
 }
 
 Bytes zlibCompress(const Bytes& data) {

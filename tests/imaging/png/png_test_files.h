@@ -48,6 +48,9 @@ private:
 
 // A whole picture: header, image data, end.
 Bytes pngFile(const PngPicture& picture, bool interlaced = false, int filter = -1, std::size_t split = 0);
+// The file with its first run of IDAT chunks written again as chunks of the given data sizes in
+// turn (0: an empty chunk), cut at the end of the data; one more chunk takes what they leave.
+Bytes withIdatSizes(const Bytes& file, const std::vector<std::size_t>& sizes);
 Bytes zlibCompress(const Bytes& data);
 Bytes bigEndian32(uint32_t value);
 // A memory stream holding bytes, positioned at 0; and what a memory stream holds.

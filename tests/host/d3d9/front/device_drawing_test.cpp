@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "host/d3d9/front/device.h"
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
@@ -12,10 +12,13 @@ struct QuadVertex {
     D3DCOLOR color;
 };
 
-class DrawingTest : public NullDeviceTest {
+// A device with a vertex buffer holding a quad of coloured vertices.
+template <typename Fixture> class WithQuad : public Fixture {
 protected:
+    using Fixture::device;
+
     void SetUp() override {
-        NullDeviceTest::SetUp();
+        Fixture::SetUp();
         ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer),
                   D3D_OK);
         void* bytes = nullptr;
@@ -25,14 +28,18 @@ protected:
     }
     void TearDown() override {
         buffer->Release();
-        NullDeviceTest::TearDown();
+        Fixture::TearDown();
     }
 
     const QuadVertex quad[4] = {{-1, -1, 0, 0x11}, {-1, 1, 0, 0x22}, {1, -1, 0, 0x33}, {1, 1, 0, 0x44}};
     IDirect3DVertexBuffer9* buffer = nullptr;
 };
 
-TEST_F(DrawingTest, RefusedCalls) {
+using DrawingTest = WithQuad<NullDeviceTest>;
+using DrawingRules = WithQuad<DeviceTest>;
+D3D9_ON_EVERY_BACKEND(DrawingRules);
+
+TEST_P(DrawingRules, RefusedCalls) {
     IDirect3DTexture9* system = texture(4, 4, D3DPOOL_SYSTEMMEM);
     IDirect3DTexture9* plain = texture(4, 4, D3DPOOL_DEFAULT);
     IDirect3DSurface9* plainLevel = levelSurface(plain);
@@ -121,7 +128,9 @@ TEST_F(DrawingTest, RefusedCalls) {
     for (const Case& c : draws) EXPECT_EQ(c.run(), D3DERR_INVALIDCALL) << c.call;
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
     EXPECT_EQ(device->EndScene(), D3D_OK);
-    EXPECT_EQ(log->draws.size(), 1u);
+    if (log) {
+        EXPECT_EQ(log->draws.size(), 1u);
+    }
     EXPECT_EQ(device->SetStreamSource(0, nullptr, 0, 0), D3D_OK);
     for (IUnknown* o : std::initializer_list<IUnknown*>{system, plain, plainLevel, back}) o->Release();
 }
@@ -228,31 +237,41 @@ TEST_F(DrawingTest, NewDevicesStartFromDirect3DsDefaults) {
     ASSERT_EQ(device->SetStreamSource(0, nullptr, 0, 0), D3D_OK);
 }
 
-TEST_F(DrawingTest, ClearsStayInsideTheViewportAndTarget) {
+TEST_P(DrawingRules, ClearsStayInsideTheViewportAndTarget) {
     IDirect3DSurface9* back = backBuffer();
     const D3DVIEWPORT9 viewport{4, 4, 8, 8, 0, 1};
     ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
     const D3DRECT rects[] = {{-5, -5, 100, 6}, {20, 20, 30, 30}, {10, 10, 11, 11}};
     ASSERT_EQ(device->Clear(3, rects, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0), D3D_OK);
-    ASSERT_EQ(log->clears.size(), 1u);
-    EXPECT_EQ(log->clears[0].rects, (std::vector<RECT>{{4, 4, 12, 6}, {10, 10, 11, 11}}));
-    const d3d9::PixelStore& s = storeOf(back);
-    EXPECT_EQ(pixel32(s, 4, 4), 0xFFFF0000u);
-    EXPECT_EQ(pixel32(s, 11, 5), 0xFFFF0000u);
-    EXPECT_EQ(pixel32(s, 12, 5), 0u);
-    EXPECT_EQ(pixel32(s, 4, 6), 0u);
-    EXPECT_EQ(pixel32(s, 10, 10), 0xFFFF0000u);
+    if (log) {
+        ASSERT_EQ(log->clears.size(), 1u);
+        EXPECT_EQ(log->clears[0].rects, (std::vector<RECT>{{4, 4, 12, 6}, {10, 10, 11, 11}}));
+    }
+    struct Probe {
+        UINT x, y;
+        uint32_t color;
+    };
+    auto check = [&](IDirect3DSurface9* surface, std::initializer_list<Probe> probes) {
+        const d3d9::PixelStore& s = pixelsOf(surface);
+        for (const Probe& p : probes) EXPECT_EQ(pixel32(s, p.x, p.y), p.color) << p.x << ", " << p.y;
+    };
+    check(back, {{4, 4, 0xFFFF0000}, {11, 5, 0xFFFF0000}, {12, 5, 0}, {4, 6, 0}, {10, 10, 0xFFFF0000}, {3, 4, 0}});
     // No rectangles: the whole viewport.
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0), D3D_OK);
-    EXPECT_EQ(log->clears[1].rects, (std::vector<RECT>{{4, 4, 12, 12}}));
-    EXPECT_EQ(pixel32(s, 3, 3), 0u);
+    if (log) {
+        EXPECT_EQ(log->clears[1].rects, (std::vector<RECT>{{4, 4, 12, 12}}));
+    }
+    check(back, {{3, 3, 0}, {4, 4, 0xFF0000FF}, {11, 11, 0xFF0000FF}, {12, 11, 0}, {11, 12, 0}});
     // A new render target takes a viewport of its whole size.
     IDirect3DTexture9* target = texture(16, 16, D3DPOOL_DEFAULT, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET);
     IDirect3DSurface9* level = levelSurface(target);
     ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80808080, 1, 0), D3D_OK);
-    EXPECT_EQ(log->clears[2].rects, (std::vector<RECT>{{0, 0, 16, 16}}));
-    EXPECT_EQ(log->clears[2].target, storeOf(level).serial);
+    if (log) {
+        EXPECT_EQ(log->clears[2].rects, (std::vector<RECT>{{0, 0, 16, 16}}));
+        EXPECT_EQ(log->clears[2].target, storeOf(level).serial);
+    }
+    check(level, {{0, 0, 0x80808080}, {15, 15, 0x80808080}});
     ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
     level->Release();
     target->Release();

@@ -1,18 +1,22 @@
 #include <functional>
 
 #include "host/d3d9/front/device.h"
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
 using ResourcesTest = NullDeviceTest;
+class ResourceRules : public DeviceTest {};
+D3D9_ON_EVERY_BACKEND(ResourceRules);
 
-TEST_F(ResourcesTest, RefusedCreations) {
+TEST_P(ResourceRules, RefusedCreations) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DVolumeTexture9* v = nullptr;
     IDirect3DVertexBuffer9* b = nullptr;
     IDirect3DSurface9* s = nullptr;
+    D3DCAPS9 caps{};
+    ASSERT_EQ(direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     auto tex = [&](UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
         return [=, &t, this] { return device->CreateTexture(w, h, levels, usage, format, pool, &t); };
     };
@@ -28,7 +32,8 @@ TEST_F(ResourcesTest, RefusedCreations) {
     };
     const Case cases[] = {
         {"texture of width 0", tex(0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
-        {"texture wider than the adapter's limit", tex(8193, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
+        {"texture wider than the adapter's limit",
+         tex(caps.MaxTextureWidth + 1, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
         {"texture with more levels than its chain", tex(8, 8, 5, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
         {"dynamic texture", tex(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
         {"managed texture", tex(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)},
@@ -40,7 +45,7 @@ TEST_F(ResourcesTest, RefusedCreations) {
         {"render-target volume", vol(4, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
         {"L8 volume", vol(4, 4, 4, 0, D3DFMT_L8, D3DPOOL_DEFAULT)},
         {"managed volume", vol(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)},
-        {"volume deeper than the limit", vol(4, 4, 2049, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
+        {"volume deeper than the limit", vol(4, 4, caps.MaxVolumeExtent + 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)},
         {"empty vertex buffer", buf(0, 0, 0, D3DPOOL_DEFAULT)},
         {"vertex buffer in system memory", buf(64, 0, 0, D3DPOOL_SYSTEMMEM)},
         {"dynamic vertex buffer", buf(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT)},
@@ -68,7 +73,7 @@ TEST_F(ResourcesTest, FormatsFollowTheAdapter) {
     t->Release();
 }
 
-TEST_F(ResourcesTest, BudgetRefusesVideoMemoryPastIt) {
+TEST_P(ResourceRules, BudgetRefusesVideoMemoryPastIt) {
     // The 64 x 32 back buffer of the fixture's device is already in.
     const uint64_t base = videoMemoryInUse();
     EXPECT_EQ(base, 64u * 32 * 4);
@@ -108,7 +113,7 @@ TEST_F(ResourcesTest, BudgetRefusesVideoMemoryPastIt) {
     EXPECT_EQ(videoMemoryInUse(), base);
 }
 
-TEST_F(ResourcesTest, RenderTargetDataReadsTargetsIntoSystemMemory) {
+TEST_P(ResourceRules, RenderTargetDataReadsTargetsIntoSystemMemory) {
     D3DRECT left{0, 0, 32, 32};
     ASSERT_EQ(device->Clear(1, &left, D3DCLEAR_TARGET, 0xFF102030, 1, 0), D3D_OK);
     IDirect3DSurface9* back = backBuffer();
@@ -143,7 +148,7 @@ TEST_F(ResourcesTest, RenderTargetDataReadsTargetsIntoSystemMemory) {
         o->Release();
 }
 
-TEST_F(ResourcesTest, StretchRectCopiesBetweenVideoMemorySurfaces) {
+TEST_P(ResourceRules, StretchRectCopiesBetweenVideoMemorySurfaces) {
     IDirect3DTexture9* target = texture(4, 4, D3DPOOL_DEFAULT, D3DFMT_A16B16G16R16, 1, D3DUSAGE_RENDERTARGET);
     IDirect3DSurface9* level = levelSurface(target);
     ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
@@ -154,14 +159,16 @@ TEST_F(ResourcesTest, StretchRectCopiesBetweenVideoMemorySurfaces) {
     // 4 x 4 to 8 x 8 by nearest neighbour, converting 16 bits a channel to 8.
     RECT to{8, 8, 16, 16};
     ASSERT_EQ(device->StretchRect(level, nullptr, back, &to, D3DTEXF_NONE), D3D_OK);
-    const d3d9::PixelStore& b = storeOf(back);
+    const d3d9::PixelStore& b = pixelsOf(back);
     EXPECT_EQ(pixel32(b, 8, 8), 0x80FF0000u);
     EXPECT_EQ(pixel32(b, 11, 11), 0x80FF0000u);
     EXPECT_EQ(pixel32(b, 12, 11), 0u);
     EXPECT_EQ(pixel32(b, 7, 8), 0u);
-    ASSERT_EQ(log->stretches.size(), 1u);
-    EXPECT_EQ(log->stretches[0].destRect, to);
-    EXPECT_EQ(log->stretches[0].sourceRect, (RECT{0, 0, 4, 4}));
+    if (log) {
+        ASSERT_EQ(log->stretches.size(), 1u);
+        EXPECT_EQ(log->stretches[0].destRect, to);
+        EXPECT_EQ(log->stretches[0].sourceRect, (RECT{0, 0, 4, 4}));
+    }
 
     IDirect3DTexture9* plain = texture(4, 4, D3DPOOL_DEFAULT);
     IDirect3DSurface9* plainLevel = levelSurface(plain);

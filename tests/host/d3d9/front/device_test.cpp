@@ -3,23 +3,25 @@
 #include <functional>
 
 #include "host/winsys/windows.h"
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
-using DeviceTest = NullDeviceTest;
+using PresentTest = NullDeviceTest;
+class DeviceRules : public DeviceTest {};
+D3D9_ON_EVERY_BACKEND(DeviceRules);
 
 // The colour of the first pixel of the device's back buffer.
 uint32_t backBufferColor(IDirect3DDevice9Ex* device) {
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    uint32_t color = pixel32(storeOf(back), 0, 0);
+    uint32_t color = pixel32(pixelsOf(back), 0, 0);
     back->Release();
     return color;
 }
 
-TEST_F(DeviceTest, PresentRecordsRectanglesAndTheBufferShown) {
+TEST_F(PresentTest, PresentRecordsRectanglesAndTheBufferShown) {
     const RECT source{0, 0, 32, 16}, dest{10, 10, 42, 26};
     ASSERT_EQ(device->PresentEx(&source, &dest, 0, nullptr, 0), D3D_OK);
     ASSERT_EQ(device->Present(nullptr, nullptr, 0x7007, nullptr), D3D_OK);
@@ -38,11 +40,11 @@ TEST_F(DeviceTest, PresentRecordsRectanglesAndTheBufferShown) {
     EXPECT_EQ(device->PresentEx(nullptr, nullptr, 0, nullptr, 1), D3DERR_INVALIDCALL) << "present flags";
 }
 
-TEST_F(DeviceTest, FlipExChainsAlternateTwoBuffers) {
+TEST_P(DeviceRules, FlipExChainsAlternateTwoBuffers) {
     IDirect3DDevice9Ex* flip = nullptr;
     D3DPRESENT_PARAMETERS p = windowedParameters(8, 8, D3DSWAPEFFECT_FLIPEX);
     ASSERT_EQ(createDevice(p, &flip), D3D_OK);
-    auto flipLog = null->lastDevice();
+    auto flipLog = null ? null->lastDevice() : nullptr;
     IDirect3DSurface9* back = nullptr;
     ASSERT_EQ(flip->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     const D3DCOLOR frames[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
@@ -50,22 +52,29 @@ TEST_F(DeviceTest, FlipExChainsAlternateTwoBuffers) {
         ASSERT_EQ(flip->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1, 0), D3D_OK);
         ASSERT_EQ(flip->PresentEx(nullptr, nullptr, 0, nullptr, 0), D3D_OK);
     }
-    ASSERT_EQ(flipLog->presents.size(), 3u);
-    EXPECT_EQ(flipLog->presents[0].bufferIndex, 0u);
-    EXPECT_EQ(flipLog->presents[1].bufferIndex, 1u);
-    EXPECT_EQ(flipLog->presents[2].bufferIndex, 0u);
+    if (flipLog) {
+        ASSERT_EQ(flipLog->presents.size(), 3u);
+        EXPECT_EQ(flipLog->presents[0].bufferIndex, 0u);
+        EXPECT_EQ(flipLog->presents[1].bufferIndex, 1u);
+        EXPECT_EQ(flipLog->presents[2].bufferIndex, 0u);
+    }
     // The back buffer now holds the frame before the last one shown, through the same surface.
     EXPECT_EQ(backBufferColor(flip), frames[1]);
-    EXPECT_EQ(pixel32(storeOf(back), 0, 0), frames[1]);
+    EXPECT_EQ(pixel32(pixelsOf(back), 0, 0), frames[1]);
     // A present that was not shown hands no buffer over.
-    null->queuePresentResult(S_PRESENT_OCCLUDED);
+    if (null) {
+        null->queuePresentResult(S_PRESENT_OCCLUDED);
+    } else {
+        windows->addWindow(deviceWindow, 8, 8, 0);
+        windows->setOccluded(deviceWindow, true);
+    }
     EXPECT_EQ(flip->PresentEx(nullptr, nullptr, 0, nullptr, 0), S_PRESENT_OCCLUDED);
     EXPECT_EQ(backBufferColor(flip), frames[1]);
     back->Release();
     EXPECT_EQ(flip->Release(), 0u);
 }
 
-TEST_F(DeviceTest, AdditionalSwapChainsPresentThemselves) {
+TEST_F(PresentTest, AdditionalSwapChainsPresentThemselves) {
     D3DPRESENT_PARAMETERS p = windowedParameters(16, 8);
     p.hDeviceWindow = 0x6001;
     p.BackBufferCount = 0;
@@ -91,7 +100,7 @@ TEST_F(DeviceTest, AdditionalSwapChainsPresentThemselves) {
     EXPECT_EQ(chain->Release(), 0u);
 }
 
-TEST_F(DeviceTest, ScriptedDeviceStatesAndResets) {
+TEST_F(PresentTest, ScriptedDeviceStatesAndResets) {
     EXPECT_EQ(device->CheckDeviceState(deviceWindow), D3D_OK);
     null->setDeviceState(D3DERR_DEVICELOST);
     EXPECT_EQ(device->CheckDeviceState(deviceWindow), D3DERR_DEVICELOST);
@@ -109,7 +118,7 @@ TEST_F(DeviceTest, ScriptedDeviceStatesAndResets) {
     EXPECT_EQ(device->PresentEx(nullptr, nullptr, 0, nullptr, 0), D3D_OK);
 }
 
-TEST_F(DeviceTest, ResetRemakesTheBackBufferAndClearsTheState) {
+TEST_P(DeviceRules, ResetRemakesTheBackBufferAndClearsTheState) {
     IDirect3DSurface9* back = backBuffer();
     IDirect3DTexture9* t = texture(4, 4, D3DPOOL_DEFAULT);
     ASSERT_EQ(device->SetTexture(0, t), D3D_OK);
@@ -128,8 +137,9 @@ TEST_F(DeviceTest, ResetRemakesTheBackBufferAndClearsTheState) {
     // The bound texture was let go, the scene ended, the states back at their defaults.
     EXPECT_EQ(liveD3D9Objects().size(), 3u) << joined(liveD3D9Objects());
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+    // The viewport is the whole new back buffer.
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 1, 1, 0), D3D_OK);
-    EXPECT_EQ(log->clears.at(0).rects, (std::vector<RECT>{{0, 0, 100, 50}}));
+    EXPECT_EQ(pixel32(pixelsOf(back), 99, 49), 1u);
     back->Release();
     p.MultiSampleType = 2;
     EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
@@ -139,7 +149,7 @@ TEST_F(DeviceTest, ResetRemakesTheBackBufferAndClearsTheState) {
     EXPECT_EQ(device->ResetEx(&p, &mode), D3DERR_INVALIDCALL) << "a mode for a windowed device";
 }
 
-TEST_F(DeviceTest, InjectedFaultsReachTheCallerAndDoNothing) {
+TEST_P(DeviceRules, InjectedFaultsReachTheCallerAndDoNothing) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* s = nullptr;
     D3DLOCKED_RECT locked;
@@ -156,11 +166,11 @@ TEST_F(DeviceTest, InjectedFaultsReachTheCallerAndDoNothing) {
         {"CreateTexture", D3DERR_DEVICELOST,
          [&] { return device->CreateTexture(4, 4, 1, 0, D3DFMT_L8, D3DPOOL_DEFAULT, &t); }, [&] { return !t; }},
         {"Present", D3DERR_DEVICEHUNG, [&] { return device->Present(nullptr, nullptr, 0, nullptr); },
-         [&] { return log->presents.empty(); }},
+         [&] { return !log || log->presents.empty(); }},
         {"PresentEx", D3DERR_DEVICELOST, [&] { return device->PresentEx(nullptr, nullptr, 0, nullptr, 0); },
-         [&] { return log->presents.empty(); }},
+         [&] { return !log || log->presents.empty(); }},
         {"ResetEx", D3DERR_DEVICENOTRESET, [&] { return device->ResetEx(&p, nullptr); },
-         [&] { return log->resets.empty(); }},
+         [&] { return !log || log->resets.empty(); }},
         {"LockRect", D3DERR_DEVICELOST, [&] { return system->LockRect(0, &locked, nullptr, 0); },
          [&] { return !locked.pBits && system->UnlockRect(0) == D3DERR_INVALIDCALL; }},
         {"UpdateTexture", D3DERR_DEVICEHUNG, [&] { return device->UpdateTexture(system, video); },
@@ -168,7 +178,7 @@ TEST_F(DeviceTest, InjectedFaultsReachTheCallerAndDoNothing) {
         {"CheckDeviceState", D3DERR_DEVICENOTRESET, [&] { return device->CheckDeviceState(0); }, [] { return true; }},
         {"GetBackBuffer", D3DERR_DEVICELOST, [&] { return device->GetBackBuffer(0, 0, 0, &s); }, [&] { return !s; }},
         {"Clear", D3DERR_DEVICELOST, [&] { return device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0); },
-         [&] { return log->clears.empty(); }},
+         [&] { return !log || log->clears.empty(); }},
     };
     for (const Case& c : cases) {
         t = reinterpret_cast<IDirect3DTexture9*>(1);
@@ -186,14 +196,14 @@ TEST_F(DeviceTest, InjectedFaultsReachTheCallerAndDoNothing) {
     EXPECT_EQ(device->EndScene(), D3D_OK);
     // A new backend starts without faults.
     failNextD3D9Call(D3DERR_DEVICELOST);
-    auto current = setD3D9Backend(null);
+    setD3D9Backend(d3d9Backend());
     EXPECT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(device->EndScene(), D3D_OK);
     system->Release();
     video->Release();
 }
 
-TEST_F(DeviceTest, WindowedBackBuffersTakeTheClientSize) {
+TEST_P(DeviceRules, WindowedBackBuffersTakeTheClientSize) {
     WNDCLASSEXW record{};
     record.cbSize = sizeof record;
     record.lpfnWndProc = DefWindowProcW;

@@ -3,12 +3,14 @@
 #include <functional>
 
 #include "host/d3d9/d3d9_constants.h"
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
 using Direct3DTest = NullDeviceTest;
+class Direct3DRules : public DeviceTest {};
+D3D9_ON_EVERY_BACKEND(Direct3DRules);
 
 TEST_F(Direct3DTest, TheDefaultAdapter) {
     ASSERT_EQ(direct3d->GetAdapterCount(), 1u);
@@ -60,7 +62,7 @@ TEST_F(Direct3DTest, TestsSetAdapters) {
               D3DERR_NOTAVAILABLE);
 }
 
-TEST_F(Direct3DTest, RefusedQueries) {
+TEST_P(Direct3DRules, RefusedQueries) {
     D3DCAPS9 caps;
     D3DADAPTER_IDENTIFIER9 identifier;
     D3DDISPLAYMODE mode;
@@ -98,7 +100,7 @@ TEST_F(Direct3DTest, RefusedQueries) {
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.result) << c.call;
 }
 
-TEST_F(Direct3DTest, RefusedDevices) {
+TEST_P(Direct3DRules, RefusedDevices) {
     IDirect3DDevice9Ex* made = nullptr;
     auto create = [&](std::function<void(D3DPRESENT_PARAMETERS&)> change, UINT adapter = 0,
                       D3DDEVTYPE type = D3DDEVTYPE_HAL, DWORD behaviour = deviceBehaviour, HWND focus = deviceWindow,
@@ -110,6 +112,8 @@ TEST_F(Direct3DTest, RefusedDevices) {
         };
     };
     auto same = [](D3DPRESENT_PARAMETERS&) {};
+    D3DCAPS9 caps{};
+    ASSERT_EQ(direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     D3DDISPLAYMODEEX mode{sizeof mode, 64, 32, 60, D3DFMT_X8R8G8B8, D3DSCANLINEORDERING_PROGRESSIVE};
     struct Case {
         const char* call;
@@ -149,7 +153,8 @@ TEST_F(Direct3DTest, RefusedDevices) {
              p.BackBufferFormat = D3DFMT_UNKNOWN;
          }),
          D3DERR_INVALIDCALL},
-        {"back buffers past the limit", create([](auto& p) { p.BackBufferWidth = 8193; }), D3DERR_INVALIDCALL},
+        {"back buffers past the limit", create([&](auto& p) { p.BackBufferWidth = caps.MaxTextureWidth + 1; }),
+         D3DERR_INVALIDCALL},
         {"a window without a size", create([](auto& p) { p.BackBufferWidth = 0; }), D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
@@ -157,10 +162,12 @@ TEST_F(Direct3DTest, RefusedDevices) {
         EXPECT_EQ(c.run(), c.result) << c.call;
         EXPECT_EQ(made, nullptr) << c.call;
     }
-    EXPECT_EQ(null->devices().size(), 1u);
+    if (null) {
+        EXPECT_EQ(null->devices().size(), 1u);
+    }
 }
 
-TEST_F(Direct3DTest, CreationCompletesTheParameters) {
+TEST_P(Direct3DRules, CreationCompletesTheParameters) {
     D3DPRESENT_PARAMETERS p = windowedParameters(16, 16);
     p.hDeviceWindow = 0;
     p.BackBufferCount = 0;
@@ -170,12 +177,16 @@ TEST_F(Direct3DTest, CreationCompletesTheParameters) {
     EXPECT_EQ(p.hDeviceWindow, 0x5002u);
     EXPECT_EQ(p.BackBufferCount, 1u);
     EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
-    auto madeLog = null->lastDevice();
-    EXPECT_EQ(madeLog->focusWindow, 0x5002u);
-    EXPECT_EQ(madeLog->behaviorFlags, deviceBehaviour);
-    EXPECT_EQ(madeLog->parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
+    auto madeLog = null ? null->lastDevice() : nullptr;
+    if (madeLog) {
+        EXPECT_EQ(madeLog->focusWindow, 0x5002u);
+        EXPECT_EQ(madeLog->behaviorFlags, deviceBehaviour);
+        EXPECT_EQ(madeLog->parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
+    }
     EXPECT_EQ(made->Release(), 0u);
-    EXPECT_TRUE(madeLog->ended);
+    if (madeLog) {
+        EXPECT_TRUE(madeLog->ended);
+    }
 
     // Exclusive full screen: discard, a refresh rate, the back-buffer count as given.
     p = windowedParameters(1920, 1080, D3DSWAPEFFECT_DISCARD);
@@ -183,7 +194,9 @@ TEST_F(Direct3DTest, CreationCompletesTheParameters) {
     p.FullScreen_RefreshRateInHz = 60;
     p.BackBufferCount = 2;
     ASSERT_EQ(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, deviceWindow, deviceBehaviour, &p, nullptr, &made), D3D_OK);
-    EXPECT_EQ(null->lastDevice()->parameters.Windowed, FALSE);
+    if (null) {
+        EXPECT_EQ(null->lastDevice()->parameters.Windowed, FALSE);
+    }
     IDirect3DSurface9* second = nullptr;
     EXPECT_EQ(made->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &second), D3D_OK);
     second->Release();

@@ -2,19 +2,21 @@
 
 #include <functional>
 
-#include "tests/host/d3d9/null_device.h"
+#include "host/d3d9/d3d9_constants.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
-using CountsTest = NullDeviceTest;
+class CountsTest : public DeviceTest {};
+D3D9_ON_EVERY_BACKEND(CountsTest);
 
 ULONG deviceCount(IDirect3DDevice9Ex* device) {
     device->AddRef();
     return device->Release();
 }
 
-TEST_F(CountsTest, ChildrenCountAsComCountsAndHoldTheirDevice) {
+TEST_P(CountsTest, ChildrenCountAsComCountsAndHoldTheirDevice) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* level = nullptr;
     IDirect3DSwapChain9* chain = nullptr;
@@ -68,7 +70,7 @@ TEST_F(CountsTest, ChildrenCountAsComCountsAndHoldTheirDevice) {
     for (const Step& step : steps) EXPECT_EQ(step.run(), step.count) << step.what;
 }
 
-TEST_F(CountsTest, BindingsKeepObjectsAliveWithoutCounting) {
+TEST_P(CountsTest, BindingsKeepObjectsAliveWithoutCounting) {
     IDirect3DTexture9* t = texture(4, 4, D3DPOOL_DEFAULT);
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_DEFAULT, &buffer), D3D_OK);
@@ -83,33 +85,46 @@ TEST_F(CountsTest, BindingsKeepObjectsAliveWithoutCounting) {
     EXPECT_EQ(liveD3D9Objects().size(), 3u) << joined(liveD3D9Objects());
 }
 
-TEST_F(CountsTest, DeviceEndsWhenItsLastChildLetsGo) {
+TEST_P(CountsTest, DeviceEndsWhenItsLastChildLetsGo) {
     IDirect3DTexture9* t = texture(4, 4, D3DPOOL_SYSTEMMEM);
     EXPECT_EQ(device->Release(), 1u);
     device = nullptr;
-    EXPECT_FALSE(log->ended);
+    EXPECT_NE(joined(liveD3D9Objects()).find("device "), std::string::npos);
     EXPECT_NE(joined(liveD3D9Objects()).find("texture"), std::string::npos);
+    if (log) {
+        EXPECT_FALSE(log->ended);
+    }
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(t->Release(), 0u);
-    EXPECT_TRUE(log->ended);
-    EXPECT_TRUE(log->endReport.empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find(d3d9::deviceEndedReport), std::string::npos);
+    EXPECT_EQ(joined(liveD3D9Objects()).find("device "), std::string::npos);
+    if (log) {
+        EXPECT_TRUE(log->ended);
+        EXPECT_TRUE(log->endReport.empty());
+    }
 }
 
-TEST_F(CountsTest, DeviceEndReportsObjectsStillAlive) {
+TEST_P(CountsTest, DeviceEndReportsObjectsStillAlive) {
     IDirect3DTexture9* t = texture(4, 4, D3DPOOL_SYSTEMMEM);
     D3DLOCKED_RECT locked;
     ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
     // The open lock keeps the texture, and so the device's memory, past their counts.
     EXPECT_EQ(t->Release(), 0u);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(device->Release(), 0u);
+    const std::string report = ::testing::internal::GetCapturedStderr();
     device = nullptr;
-    EXPECT_TRUE(log->ended);
-    ASSERT_EQ(log->endReport.size(), 1u);
-    EXPECT_EQ(log->endReport[0].rfind("texture ", 0), 0u) << log->endReport[0];
+    EXPECT_NE(report.find(std::string(d3d9::deviceEndedReport) + "\ntexture "), std::string::npos) << report;
+    if (log) {
+        EXPECT_TRUE(log->ended);
+        ASSERT_EQ(log->endReport.size(), 1u);
+        EXPECT_EQ(log->endReport[0].rfind("texture ", 0), 0u) << log->endReport[0];
+    }
     std::memset(locked.pBits, 0xFF, 16);
     EXPECT_EQ(t->UnlockRect(0), D3D_OK);
 }
 
-TEST_F(CountsTest, SerialsNameObjects) {
+TEST_P(CountsTest, SerialsNameObjects) {
     IDirect3DTexture9* a = texture(4, 4, D3DPOOL_DEFAULT);
     IDirect3DTexture9* b = texture(4, 4, D3DPOOL_DEFAULT);
     EXPECT_NE(d3d9Serial(a), 0u);

@@ -4,14 +4,14 @@
 #include <functional>
 #include <optional>
 
-#include "tests/host/d3d9/null_device.h"
+#include "tests/host/d3d9/device_fixture.h"
 
 namespace host::test {
 namespace {
 
 constexpr uint8_t marker = 0xAB;
 
-class TextureRulesTest : public NullDeviceTest {
+class TextureRulesTest : public DeviceTest {
 protected:
     // Fills a level with the marker without dirtying it.
     void fillQuietly(IDirect3DTexture9* t, UINT level) {
@@ -35,7 +35,9 @@ protected:
     }
 };
 
-TEST_F(TextureRulesTest, UpdateCopiesOnlyWhatLocksDirtied) {
+D3D9_ON_EVERY_BACKEND(TextureRulesTest);
+
+TEST_P(TextureRulesTest, UpdateCopiesOnlyWhatLocksDirtied) {
     struct Lock {
         std::optional<RECT> rect;
         DWORD flags;
@@ -81,7 +83,7 @@ TEST_F(TextureRulesTest, UpdateCopiesOnlyWhatLocksDirtied) {
     }
 }
 
-TEST_F(TextureRulesTest, SmallerLevelsTakeTheDirtyRegionScaledOutward) {
+TEST_P(TextureRulesTest, SmallerLevelsTakeTheDirtyRegionScaledOutward) {
     IDirect3DTexture9* staging = texture(8, 8, D3DPOOL_SYSTEMMEM, D3DFMT_L8, 0);
     // The destination is the source's three smallest levels: 4 x 4, 2 x 2, 1 x 1.
     IDirect3DTexture9* dest = texture(4, 4, D3DPOOL_DEFAULT, D3DFMT_L8, 0);
@@ -106,7 +108,7 @@ TEST_F(TextureRulesTest, SmallerLevelsTakeTheDirtyRegionScaledOutward) {
     dest->Release();
 }
 
-TEST_F(TextureRulesTest, VolumesAlike) {
+TEST_P(TextureRulesTest, VolumesAlike) {
     auto volume = [&](D3DPOOL pool) {
         IDirect3DVolumeTexture9* v = nullptr;
         EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_A8R8G8B8, pool, &v), D3D_OK);
@@ -143,7 +145,7 @@ TEST_F(TextureRulesTest, VolumesAlike) {
     dest->Release();
 }
 
-TEST_F(TextureRulesTest, RefusedUpdates) {
+TEST_P(TextureRulesTest, RefusedUpdates) {
     IDirect3DTexture9* staging = texture(8, 8, D3DPOOL_SYSTEMMEM, D3DFMT_A8R8G8B8, 0);
     IDirect3DTexture9* small = texture(4, 4, D3DPOOL_SYSTEMMEM);
     IDirect3DTexture9* dest = texture(8, 8, D3DPOOL_DEFAULT);
@@ -176,7 +178,7 @@ TEST_F(TextureRulesTest, RefusedUpdates) {
     for (IUnknown* o : std::initializer_list<IUnknown*>{staging, small, dest, odd, chain, l8, volume}) o->Release();
 }
 
-TEST_F(TextureRulesTest, RefusedLocks) {
+TEST_P(TextureRulesTest, RefusedLocks) {
     IDirect3DTexture9* system = texture(8, 8, D3DPOOL_SYSTEMMEM);
     IDirect3DTexture9* video = texture(8, 8, D3DPOOL_DEFAULT);
     IDirect3DTexture9* target = texture(8, 8, D3DPOOL_DEFAULT, D3DFMT_X8R8G8B8, 1, D3DUSAGE_RENDERTARGET);
@@ -219,7 +221,7 @@ TEST_F(TextureRulesTest, RefusedLocks) {
     for (IUnknown* o : std::initializer_list<IUnknown*>{system, video, target, back, volume}) o->Release();
 }
 
-TEST_F(TextureRulesTest, NewResourcesAreZeroFilledWithAlignedRowsAndFullChains) {
+TEST_P(TextureRulesTest, NewResourcesAreZeroFilledWithAlignedRowsAndFullChains) {
     struct Case {
         D3DFORMAT format;
         UINT width, height, levels;
@@ -264,7 +266,9 @@ TEST_F(TextureRulesTest, NewResourcesAreZeroFilledWithAlignedRowsAndFullChains) 
     }
 }
 
-TEST_F(TextureRulesTest, PreloadReachesTheBackend) {
+using PreloadTest = NullDeviceTest;
+
+TEST_F(PreloadTest, PreloadReachesTheBackend) {
     IDirect3DTexture9* t = texture(4, 4, D3DPOOL_DEFAULT);
     t->PreLoad();
     ASSERT_EQ(log->preloads.size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/files/paths.h"
 #include "foundation/text/utf16.h"
@@ -23,8 +24,10 @@ FallbackLog* fallbackLog = nullptr;
 
 class AudioProbe : public ::testing::Test {
 protected:
+    // The probes here run without the decoders' fallback, which is put back afterwards.
+    void SetUp() override { savedHook = std::exchange(fallbackProbeHook, nullptr); }
     void TearDown() override {
-        fallbackProbeHook = nullptr;
+        fallbackProbeHook = savedHook;
         fallbackLog = nullptr;
     }
     // Sets a fallback that claims every source as FFmpeg's.
@@ -41,6 +44,7 @@ protected:
         stream = streamOf(bytes);
         return probeAudioFormat(stream.get(), extension, info);
     }
+    FallbackProbeHook savedHook = nullptr;
     FallbackLog fallback;
     Ref<MemoryStream> stream;
     AudioFormatInfo info{};

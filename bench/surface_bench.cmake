@@ -1,0 +1,1 @@
+target_link_libraries(surface_bench PRIVATE drawing PkgConfig::PIXMAN)

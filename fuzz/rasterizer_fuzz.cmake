@@ -1,0 +1,1 @@
+target_link_libraries(rasterizer_fuzz PRIVATE drawing)

@@ -1,0 +1,1 @@
+target_link_libraries(video_decoder_fuzz PRIVATE media)

@@ -1,0 +1,62 @@
+#include "media/audio/decoders/mp3_decoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/core/assert.h"
+
+namespace zt {
+
+Mp3Decoder::Mp3Decoder(const String& name)
+    : name_(name)
+    , decoded_(makeRef<AudioByteBuffer>()) {}
+
+bool Mp3Decoder::open(const AudioFormatInfo& info) {
+    openBuffers(info);
+    try {
+        source_ = makeRef<Mpg123Source>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!source_->open(sourceStream_, name_) || source_->durationMs() <= 0) return false;
+    decoded_->format =
+        pcmWaveFormat(static_cast<uint32_t>(source_->sampleRate()), static_cast<uint16_t>(source_->channels()),
+                      static_cast<uint16_t>(source_->bytesPerSample() * 8));
+    decoded_->growBy(static_cast<uint32_t>(chunkSize_));
+    // libmpg123 decodes at the stream's rate and channel count, which the probe read from the
+    // first frame: should they differ, the output is converted to what the instance plays.
+    return playProducedFormat(decoded_->format);
+}
+
+bool Mp3Decoder::decodeChunk() {
+    ZT_ASSERT(source_, "MP3 decoder used before it was opened");
+    if (source_->read()) {
+        const auto count = static_cast<uint32_t>(source_->decodedBytes());
+        makeRoom(*decoded_, count);
+        if (count > 0) std::memcpy(decoded_->writePointer(), source_->data(), count);
+        decoded_->addLength(count);
+    }
+    return decoded_->length() > 0;
+}
+
+bool Mp3Decoder::convertChunk(AudioByteBuffer&) {
+    if (!decodeChunk()) return false;
+    return AudioDecoder::convertChunk(*decoded_);
+}
+
+void Mp3Decoder::seek(uint32_t ms) {
+    if (!source_ || source_->durationMs() <= 0) return;
+    inputBuffer_->consume(inputBuffer_->length());
+    decoded_->consume(decoded_->length());
+    outputBuffer_->consume(outputBuffer_->length());
+    source_->seekMs(ms);
+    positionMs_ = ms;
+}
+
+void Mp3Decoder::teardown() {
+    source_.reset();
+    decoded_.reset();
+    AudioDecoder::teardown();
+}
+
+} // namespace zt

@@ -1,0 +1,7 @@
+#include "drawing/modules.h"
+#include "imaging/modules.h"
+#include "tests/support/test_main.h"
+
+int main(int argc, char** argv) {
+    return zt::test::runTests(argc, argv, {zt::foundationModules, zt::imagingModules, zt::drawingModules});
+}

@@ -1,0 +1,5 @@
+#include "tests/support/test_main.h"
+
+int main(int argc, char** argv) {
+    return zt::test::runTests(argc, argv, {zt::foundationModules});
+}

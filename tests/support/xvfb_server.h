@@ -1,0 +1,24 @@
+#pragma once
+// An X server of the tests' own for programs whose tests need a display: Xvfb at 1920 x 1080 with
+// 24 bits, on a display number it picks itself (so parallel programs never collide), started only
+// when no DISPLAY is set and stopped by its process id.
+namespace zt::test {
+
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    ~XvfbServer() { stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Starts the server and points DISPLAY at it when DISPLAY is unset; false when one was needed
+    // and could not be started.
+    bool startUnlessDisplaySet();
+    // Stops a server it started and gives DISPLAY up.
+    void stop();
+
+private:
+    int pid_ = -1;
+};
+
+} // namespace zt::test
