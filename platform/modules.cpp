@@ -14,6 +14,9 @@
 #include "platform/system/os_version.h"
 #include "platform/system/platform_api.h"
 #include "platform/system/screen_saver.h"
+#include "platform/windows/hidden_tool_window.h"
+#include "platform/windows/native_window.h"
+#include "platform/windows/subclassing.h"
 
 namespace zt {
 
@@ -33,6 +36,9 @@ const ModuleList& platformModules() {
         {"pointerInput", startPointerInputModule, nullptr},
         // Its icon-file reader loads through imaging's loaders, whose modules start before these.
         {"cursors", startCursorModule, stopCursorModule},
+        {"nativeWindows", nullptr, finishNativeWindows},
+        {"subclassing", nullptr, finishSubclassing},
+        {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.

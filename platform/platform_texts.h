@@ -1,11 +1,13 @@
 #pragma once
 // The fixed texts and open values the platform layer chooses: library, class and device names,
 // the version and locale defaults, the empty rectangle, and the open values of the registry, path
-// and shell modules, the key names and the input texts.
+// and shell modules, the key names and the input texts, and the native windows' open values.
 #include <cstdint>
 
+#include "drawing/color/color.h"
 #include "drawing/geometry/rectangles.h"
 #include "foundation/containers/byte_set.h"
+#include "host/winsys/types.h"
 
 namespace zt {
 
@@ -21,11 +23,27 @@ struct PlatformTexts {
     // The display driver: the device name of the emulated monitor and the driver the colour
     // depth is asked of.
     const char* displayDriverName;
+    // The class of the hidden windows that services keep to receive messages or to give a device
+    // its focus window.
+    const char16_t* hiddenToolWindowClass;
 };
 
 inline constexpr PlatformTexts platformTexts{
-    u"dwmapi.dll", u"user32.dll", u"wtsapi32.dll", u"ZoetropeApplicationWindow", u"user32.dll", " A ", "DISPLAY",
+    u"dwmapi.dll", u"user32.dll", u"wtsapi32.dll", u"ZoetropeApplicationWindow",
+    u"user32.dll", " A ",         "DISPLAY",       u"ZoetropeToolWindow",
 };
+
+// The signal a native window re-emits each window event as, by event kind (0 to 13): the kind
+// plus one, so that none meets the destroying signal (0) or the input and bounds-constraint
+// signals (20 to 23).
+inline constexpr int32_t windowEventSignals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+// The frame colour a window backend reports while no accent colour has been set: the light
+// button-face grey of the system's default scheme.
+inline constexpr Color defaultFrameColour = makeColor(240, 240, 240, 255);
+
+// The show command of each show index of a hosted window: hidden or shown.
+inline constexpr int32_t hostedWindowShowCommands[] = {host::SW_HIDE, host::SW_SHOW};
 
 // What failed rectangle queries answer; callers only test it for emptiness.
 inline constexpr Rect emptyRect{0, 0, 0, 0};

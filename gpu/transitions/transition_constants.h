@@ -2,6 +2,7 @@
 // The values that the transitions and the grid they draw into choose for themselves, kept
 // together.
 #include <cstdint>
+#include <numbers>
 
 namespace zt {
 
@@ -52,5 +53,49 @@ constexpr int32_t dissolveSpreadLimit = 100;
 // A document gives the cell counts: more than this per side is read as this, so that a page
 // cannot ask for a table of billions of cells. A negative count is read as 0 (nothing drawn).
 constexpr int32_t dissolveMaxCellCount = 1024;
+
+// The page curl. The curl directions of the curved strip: a and b are the two senses along an
+// axis, c and d the two components of a diagonal (unit length).
+constexpr float curlAxisPositive = 1.0f;
+constexpr float curlAxisNegative = -1.0f;
+constexpr float curlDiagonalPositive = std::numbers::sqrt2_v<float> / 2;
+constexpr float curlDiagonalNegative = -std::numbers::sqrt2_v<float> / 2;
+// How far the sheet wraps round the roll before it leaves it along the tangent: three quarters of
+// a turn for a narrow curl (the free part then stands up towards the viewer), half a turn
+// otherwise (it lies back over the page). An angle beyond the limit is replaced by the maximum.
+constexpr float curlNarrowMaxAngle = 3 * std::numbers::pi_v<float> / 4;
+constexpr float curlWideMaxAngle = std::numbers::pi_v<float>;
+constexpr float curlAngleLimit = std::numbers::pi_v<float>;
+constexpr float curlFixedMaxAngle = std::numbers::pi_v<float>;
+// The brightness of a band standing at a right angle to the page; a flat band has the full level.
+constexpr float curlDarkLevel = 80.0f;
+// Band widths in pixels where the sheet is flat (or straight past the roll), along an axis and
+// along a diagonal; inside the roll the bands are the curl step wide.
+constexpr float curlAxisFlatBandWidth = 64.0f;
+constexpr float curlDiagonalFlatBandWidth = 50.0f;
+// The curl size (the roll's radius in pixels) is raised to at least curlMinSize. The curl step is
+// 8 pixels from a curl size of 100 on, else the size / 10 but at least 3.
+constexpr int32_t curlMinSize = 2;
+constexpr int32_t curlWideSize = 100;
+constexpr int32_t curlWideStep = 8;
+constexpr int32_t curlStepDivisor = 10;
+constexpr int32_t curlMinStep = 3;
+// The run starts with the sheet wholly rolled off beyond its start edge and ends with it flat: at
+// the start the roll's axis lies g radii before the start edge, so the start edge is g radians
+// round the roll, past the fold line (only the back shows). At half a turn no point of the hugging
+// sheet lies more than a sixth of a radius ahead of the axis; the stiff sheet (strip option) never
+// lies more than one radius ahead of it, so a third of a turn is enough there.
+constexpr float curlRangeAngle = std::numbers::pi_v<float>;
+constexpr float curlStiffRangeAngle = 2 * std::numbers::pi_v<float> / 3;
+// A diagonal position is the x at which the curl line crosses the sheet's centre line along the
+// curl direction. Measured from the start corner (x', y', p' towards the end), the curl line is
+// x' + y' = 2p' + height - width, so the start corner lies g radians round the roll when
+// p' = -(radius x g / h + (height - width) x k) with h = sqrt 2 and k = 1/2, and the far corner
+// reaches the curl line when p' = width: the run's start and end.
+constexpr float curlDiagonalRangeDivisor = std::numbers::sqrt2_v<float>;
+constexpr float curlDiagonalAspectFactor = 0.5f;
+// The stiff sheet's lift (the strip parameter, in radii above the roll's top) is held to 0..this;
+// at this lift the sheet already leaves the roll within a millionth of a radian of a quarter turn.
+constexpr float curlMaxLift = 1.0e6f;
 
 } // namespace zt

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 
+#include "drawing/geometry/fixed_point.h"
 #include "gpu/transitions/cross_fade_transition.h"
+#include "gpu/transitions/curl/page_curl_transition.h"
 #include "gpu/transitions/push_transition.h"
 #include "gpu/transitions/random_dissolve_transition.h"
 #include "gpu/transitions/slide_transition.h"
@@ -145,6 +147,24 @@ Ref<Transition> makeEdgeWipe(const TransitionRequest& request) {
     }
 }
 
+// Always made. g2, g4, g7 and g9 curl from a corner; the first set flag of g2..g9 gives the
+// direction (1 when none is set), and g1 adds 4 to roll the old picture away.
+Ref<Transition> makePageCurl(const TransitionRequest& request) {
+    const TransitionDescriptor& d = request.descriptor;
+    constexpr int32_t directions[8] = {3, 4, 4, 3, 1, 2, 2, 1};
+    const int32_t first = firstSetFlag(d, {2, 3, 4, 5, 6, 7, 8, 9});
+    const int32_t direction = (first < 0 ? 1 : directions[first]) + (d.flag(1) ? 4 : 0);
+    const bool corner = d.flag(2) || d.flag(4) || d.flag(7) || d.flag(9);
+    auto curl = makeRef<PageCurlTransition>(corner ? pageCurlFromCorner : pageCurlFromEdge, direction);
+    curl->narrow = d.intParam(0) == 1;
+    curl->curlSize = truncateToInt32(static_cast<double>(request.width) * d.floatParam(0));
+    curl->solidBack = d.flag(10);
+    curl->backColour = rgbTripleFromColorRef(static_cast<uint32_t>(d.intParam(1)));
+    curl->stripOption = d.flag(11);
+    curl->stripParameter = d.floatParam(1);
+    return curl;
+}
+
 Ref<Transition> makeCustom(const TransitionRequest& request) {
     if (!customTransitionHook) return makeCrossFade(request);
     return customTransitionHook(request.hookArgument, request.descriptor.customData.get());
@@ -162,7 +182,7 @@ constexpr TransitionMaker makers[] = {
     makeEdgeWipe,       // 6
     makePush,           // 7
     makeSlide,          // 8
-    makeCrossFade,      // 9: the page curl
+    makePageCurl,       // 9
     makeCrossFade,      // 10: the flip
     makeCrossFade,      // 11: the strip flip
     makeCustom,         // 12

@@ -12,6 +12,7 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/names.h"
+#include "host/winsys/window_table.h"
 #include "host/winsys/windows.h"
 
 namespace host {
@@ -251,6 +252,9 @@ void discardWindowMessages(HWND window) {
 }
 
 void queueInputMessage(const MSG& message) {
+    // A disabled window takes no input, nor does a window inside one: a modal window's owner
+    // stays still while it is shown.
+    if (!windowing::takesInput(message.hwnd)) return;
     DWORD thread = GetWindowThreadProcessId(message.hwnd, nullptr);
     if (thread) addMessage(thread, message, Lane::input);
 }

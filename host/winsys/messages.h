@@ -28,7 +28,8 @@ UINT RegisterWindowMessageW(const char16_t* name);
 void ensureMessageQueue();
 // Removes the messages of a window that is gone from every queue.
 void discardWindowMessages(HWND window);
-// Input from the driver, into the queue of the window's thread.
+// Input from the driver, into the queue of the window's thread; a disabled window, or a window
+// inside one, takes none.
 void queueInputMessage(const MSG& message);
 // Milliseconds of the message clock, as MSG::time gives them.
 DWORD messageTime();

@@ -47,4 +47,23 @@ BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance) {
     return FALSE;
 }
 
+BOOL GetClassInfoW(HINSTANCE instance, const char16_t* className, WNDCLASSW* record) {
+    if (!className || !record) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    std::u16string name = foldedName(className);
+    for (auto& c : t.classes)
+        if (c->name == name && c->record.hInstance == instance) {
+            const WNDCLASSEXW& r = c->record;
+            *record = {r.style, r.lpfnWndProc, r.cbClsExtra,    r.cbWndExtra, r.hInstance,
+                       r.hIcon, r.hCursor,     r.hbrBackground, nullptr,      className};
+            return TRUE;
+        }
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+}
+
 } // namespace host

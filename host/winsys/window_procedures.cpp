@@ -36,6 +36,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    // Fonts belong to the controls that draw with them: the default procedure keeps none.
+    case WM_SETFONT:
+    case WM_GETFONT:
+        return 0;
     // Windows have no frame of their own: every point is in the client area.
     case WM_NCHITTEST:
         return HTCLIENT;

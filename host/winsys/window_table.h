@@ -91,6 +91,8 @@ LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void reportChange(HWND window);
 // The move and size messages of SetWindowPos, ShowWindow and creation.
 void moveWindow(WINDOWPOS pos);
+// Neither the window nor a parent it lies in is disabled; false for a window that does not exist.
+bool takesInput(HWND window);
 // Stores the window's text and tells the driver; FALSE for a window that does not exist.
 BOOL storeText(HWND window, const char16_t* text);
 

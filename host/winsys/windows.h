@@ -8,6 +8,9 @@ namespace host {
 
 ATOM RegisterClassExW(const WNDCLASSEXW* record);
 BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance);
+// The class registered under the name by the instance, with the procedure it was registered with;
+// the record's name is the one asked for, its menu name null.
+BOOL GetClassInfoW(HINSTANCE instance, const char16_t* className, WNDCLASSW* record);
 
 HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int32_t x,
                      int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,
@@ -17,6 +20,14 @@ BOOL IsWindow(HWND window);
 // The desktop window, which covers the primary monitor; only its rectangles can be asked for.
 HWND GetDesktopWindow();
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
+// A child window moves to the new parent, keeping its place in parent coordinates; a top-level
+// window has no parent here, so it becomes owned by the new one. Answers the previous parent (or
+// owner); 0 on failure, also for a parent that is the window itself or lies beneath it.
+HWND SetParent(HWND window, HWND newParent);
+// Sets or clears WS_DISABLED, sending WM_ENABLE when that changes; answers whether the window was
+// disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
 
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -55,7 +55,7 @@ TEST(TransitionFactory, KindsAndTheirParameters) {
         {"dissolve", 1, {4, 3, 20, 9}, {}, "RandomDissolveTransition", 0},
         // Effects still to come stand in as cross-fades, whatever their flags.
         {"shapes", 3, {}, {0, 0, 1}, "CrossFadeTransition", 0},
-        {"page curl", 9, {}, {}, "CrossFadeTransition", 0},
+        {"page curl", 9, {}, {}, "PageCurlTransition", 0},
         {"flip", 10, {}, {1}, "CrossFadeTransition", 0},
         {"strip flip", 11, {}, {1}, "CrossFadeTransition", 0},
         {"push g0", 7, {}, {1}, "PushTransition", 2},

@@ -52,5 +52,23 @@ TEST_F(Windows, WindowFromPointFindsTheDeepestVisibleWindow) {
     DestroyWindow(above);
 }
 
+TEST_F(Windows, HiddenMoveKeepsTheWindowHidden) {
+    constexpr UINT hiddenMove = SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+    static_assert(hiddenMove == 0x9C);
+    HWND window = createProbe(WS_POPUP, 0, {0, 0, 0, 0});
+    EXPECT_TRUE(SetWindowPos(window, 0, 30, 40, 200, 100, hiddenMove));
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r, (RECT{30, 40, 230, 140}));
+    EXPECT_FALSE(IsWindowVisible(window));
+    // A shown window is hidden by the same move.
+    ShowWindow(window, SW_SHOW);
+    SetWindowPos(window, 0, 1, 2, 3, 4, hiddenMove);
+    EXPECT_FALSE(IsWindowVisible(window));
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r, (RECT{1, 2, 4, 6}));
+    DestroyWindow(window);
+}
+
 } // namespace
 } // namespace host::test
