@@ -45,6 +45,8 @@ TEST(DecoderFactory, TheTypeCodeChoosesTheDecoder) {
 }
 
 TEST(DecoderFactory, LibraryTypesNeedTheirSlotFilledElseGoToFFmpeg) {
+    // FFmpeg is found with the system's loader, before the fake one that knows the library alone.
+    ASSERT_TRUE(decoderFor(audioTypeFFmpeg));
     host::FakeLibraryLoader loader;
     loader.addLibrary(u"libfake.so", fakeDecoderEntries());
     LoaderScope scope(&loader);
