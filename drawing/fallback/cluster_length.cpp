@@ -2,19 +2,9 @@
 
 #include "drawing/drawing_constants.h"
 #include "drawing/unicode/unicode_char_table.h"
+#include "foundation/text/utf16.h"
 
 namespace zt {
-
-namespace {
-
-bool isHighSurrogate(Char c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(Char c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-} // namespace
 
 int32_t nextClusterLength(const String& text, int32_t position, int32_t end) {
     const auto size = static_cast<int32_t>(text.size());

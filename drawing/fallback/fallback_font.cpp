@@ -6,6 +6,7 @@
 #include "drawing/drawing_constants.h"
 #include "drawing/text/gdi_fonts.h"
 #include "foundation/core/errors.h"
+#include "foundation/text/utf16.h"
 
 namespace zt {
 
@@ -15,13 +16,6 @@ namespace {
 constexpr int32_t defaultGlyphRoom = 17;
 constexpr host::DWORD coveredLengthFlags =
     host::GCP_ERROR | host::GCP_DIACRITIC | host::GCP_GLYPHSHAPE | host::GCP_REORDER;
-
-bool isHighSurrogate(Char c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(Char c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 } // namespace
 
@@ -103,8 +97,7 @@ int32_t FallbackFont::coveredLength(int32_t variant, const String& text, int32_t
         const Char c = units[i];
         if (isHighSurrogate(c)) {
             if (i + 1 >= count || !isLowSurrogate(units[i + 1])) break;
-            const uint32_t codePoint = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            if (!set.contains(codePoint)) break;
+            if (!set.contains(combineSurrogates(c, units[i + 1]))) break;
             i += 2;
             continue;
         }
