@@ -2,11 +2,13 @@
 
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
+#include "platform/icons/shell_icon_service.h"
 #include "platform/input/cursors.h"
 #include "platform/input/pointer_input.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
+#include "platform/registry/classes_root.h"
 #include "platform/registry/registry_key.h"
 #include "platform/registry/user_registry_store.h"
 #include "platform/shell/shell_namespace.h"
@@ -44,6 +46,10 @@ const ModuleList& platformModules() {
         // The current user's keys are kept in the roaming application-data folder.
         {"registryStore", startRegistryStoreModule, stopRegistryStoreModule},
         {"shellNamespace", startShellNamespaceModule, stopShellNamespaceModule},
+        // The classes root answers file types with icons of the icon library, which the shell
+        // icons read with the expanded paths of the special folders and the screen's DPI.
+        {"classesRoot", startClassesRootModule, stopClassesRootModule},
+        {"shellIcons", startShellIconModule, stopShellIconModule},
     };
     return modules;
 }
