@@ -143,3 +143,21 @@ constexpr int32_t fallbackFontDescent = 3;
 constexpr int32_t fallbackFontHeight = 15;
 
 } // namespace zt
+
+namespace zt {
+
+// The classes of the Unicode character table. Unassigned code points, surrogates and private use
+// are class 0; letters 1 (every cased character among them); combining marks 2 (nonspacing,
+// spacing and enclosing). The other five: decimal digits; other numbers (letter numbers such as
+// Roman numerals, and the rest); punctuation; symbols; separators together with the control and
+// format characters.
+constexpr uint8_t unicodeUnassigned = 0;
+constexpr uint8_t unicodeLetter = 1;
+constexpr uint8_t unicodeMark = 2;
+constexpr uint8_t unicodeDigit = 3;
+constexpr uint8_t unicodeOtherNumber = 4;
+constexpr uint8_t unicodePunctuation = 5;
+constexpr uint8_t unicodeSymbol = 6;
+constexpr uint8_t unicodeSeparator = 7;
+
+} // namespace zt

@@ -1,5 +1,6 @@
 #include "platform/modules.h"
 
+#include "platform/clipboard/clipboard.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
 #include "platform/icons/shell_icon_service.h"
@@ -18,6 +19,7 @@
 #include "platform/system/screen_saver.h"
 #include "platform/windows/hidden_tool_window.h"
 #include "platform/windows/native_window.h"
+#include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
 
 namespace zt {
@@ -41,6 +43,9 @@ const ModuleList& platformModules() {
         {"nativeWindows", nullptr, finishNativeWindows},
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
+        {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
+        // A clipboard listener and a timer: it ends before the application and the timers.
+        {"clipboard", startClipboardModule, stopClipboardModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.
