@@ -129,9 +129,10 @@ struct AnyChange {
     uint64_t generation = 0;
 };
 
+// Never destroyed: threads left running at exit may still signal their end through it.
 AnyChange& anyChange() {
-    static AnyChange change;
-    return change;
+    static AnyChange* const change = new AnyChange;
+    return *change;
 }
 
 void noteWaitableChange() {
