@@ -53,6 +53,8 @@ public:
     virtual int32_t position();
 
     bool hasBuffer() const { return buffer_ != nullptr; }
+    // The device the stream plays on (not owned).
+    DirectSoundDevice* device() const { return device_; }
     int32_t bufferBytes() const { return bufferBytes_; }
     uint32_t refillCap() const { return refillCap_; }
     // How far after the write cursor the rewrite of a fade-out starts.

@@ -73,6 +73,7 @@ protected:
 TEST_F(StreamTest, SizesFollowTheFormat) {
     Ref<DirectSoundStream> stream = device->createStream(cd);
     EXPECT_TRUE(stream->hasBuffer());
+    EXPECT_EQ(stream->device(), device.get());
     EXPECT_EQ(stream->bufferBytes(), 352800);
     EXPECT_EQ(stream->refillCap(), 88200u);
     EXPECT_EQ(stream->initialFillBytes(), 264600u);
