@@ -37,7 +37,8 @@ GraphicsDevice::GraphicsDevice(host::IDirect3D9Ex* direct3D)
     vsyncMode = zt::vsyncMode;
     if (application) {
         HandlerCallback callback{messageHandler, this};
-        deviceRequestMessageId = application->subscribe(callback);
+        requestMessageId_ = application->subscribe(callback);
+        deviceRequestMessageId = requestMessageId_;
         createMessageId_ = application->subscribe(callback);
         resetMessageId_ = application->subscribe(callback);
     }
@@ -48,12 +49,13 @@ GraphicsDevice::GraphicsDevice(host::IDirect3D9Ex* direct3D)
 }
 
 void GraphicsDevice::teardown() {
-    if (application) {
+    if (application && requestMessageId_) {
         HandlerCallback callback{messageHandler, this};
-        for (uint32_t id : {createMessageId_, resetMessageId_, deviceRequestMessageId}) {
+        for (uint32_t id : {createMessageId_, resetMessageId_, requestMessageId_}) {
             application->removeHandler(id, callback);
             application->releaseId(id);
         }
+        if (deviceRequestMessageId == requestMessageId_) deviceRequestMessageId = 0;
     }
     adapterCache_.clear();
     if (probeDevice_) probeDevice_->Release();
@@ -228,7 +230,7 @@ void GraphicsDevice::onApplicationMessage(RefCountedObject*, uint32_t id, RefCou
         createDevice();
     } else if (id == resetMessageId_) {
         resetProbeDevice();
-    } else if (id == deviceRequestMessageId) {
+    } else if (id == requestMessageId_) {
         if (auto* release = dynamic_cast<InterfaceReleaseRequest*>(data)) {
             release->releaseWhenLast();
             if (release->window != 0 && checkDeviceState())

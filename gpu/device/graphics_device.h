@@ -96,6 +96,8 @@ private:
     std::vector<AdapterInfo> adapterCache_;
     host::IDirect3DDevice9Ex* probeDevice_ = nullptr;
     host::D3DPRESENT_PARAMETERS probeParameters_{};
+    // Its own subscription of the process-wide request id.
+    uint32_t requestMessageId_ = 0;
     uint32_t resetMessageId_ = 0;
     uint32_t createMessageId_ = 0;
     bool luminanceTexturesSupported_ = false;

@@ -21,9 +21,11 @@ protected:
         backend = std::make_shared<host::d3d9::NullBackend>();
         host::setD3D9Backend(backend);
         applicationFactory();
-        // The session monitor follows the application it first met: this test's.
+        // The session monitor follows the application it first met: this test's, asked here on
+        // the main thread so that no worker of a test makes it.
         stopSessionLockModule();
         startSessionLockModule();
+        isSessionLocked();
         log = std::make_unique<LogRecorder>();
     }
     void TearDown() override {

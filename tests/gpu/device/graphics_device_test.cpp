@@ -234,17 +234,15 @@ class DeviceState : public test::DeviceTest {};
 TEST_F(DeviceState, LockedSessionAnswersNoWithoutAskingTheDevice) {
     makeDevice();
     backend->setDeviceState(D3DERR_DEVICENOTRESET);
-    EXPECT_TRUE(device->checkDeviceState()); // resets, and makes the session monitor
-    backend->setDeviceState(D3DERR_DEVICENOTRESET);
     postSessionChange(WTS_SESSION_LOCK);
     guiApplication->processMessages();
     ASSERT_TRUE(isSessionLocked());
     EXPECT_FALSE(device->checkDeviceState());
-    EXPECT_EQ(backend->lastDevice()->resets.size(), 1u);
+    EXPECT_TRUE(backend->lastDevice()->resets.empty());
     postSessionChange(WTS_SESSION_UNLOCK);
     guiApplication->processMessages();
     EXPECT_TRUE(device->checkDeviceState());
-    EXPECT_EQ(backend->lastDevice()->resets.size(), 2u);
+    EXPECT_EQ(backend->lastDevice()->resets.size(), 1u);
 }
 
 TEST_F(DeviceState, LostOccludedAndModeChangesAnswerNo) {
