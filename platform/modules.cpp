@@ -1,5 +1,6 @@
 #include "platform/modules.h"
 
+#include "drawing/fallback/font_fallback_manager.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
@@ -13,6 +14,7 @@
 #include "platform/registry/registry_key.h"
 #include "platform/registry/user_registry_store.h"
 #include "platform/shell/shell_namespace.h"
+#include "platform/system/font_fallback_start.h"
 #include "platform/system/notification_hub.h"
 #include "platform/system/os_version.h"
 #include "platform/system/platform_api.h"
@@ -29,6 +31,8 @@ const ModuleList& platformModules() {
         // The version decides paths that the modules after it take.
         {"osVersion", readOsVersion, releaseOsVersionText},
         {"windowsVersionClass", keepWindowsVersionClass, nullptr},
+        // Font fallback chooses its faces by the version class and the user's language.
+        {"fontFallback", startPlatformFontFallback, stopFontFallbackModule},
         {"platformApi", initPlatformApi, finishPlatformApi},
         {"notificationHub", createNotificationHub, freeNotificationHub},
         {"application", initApplicationUnit, finishApplicationUnit},

@@ -212,6 +212,26 @@ static_assert(sizeof(GCP_RESULTSW) == 64);
 DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int32_t count, int32_t maxExtent, GCP_RESULTSW* results,
                              DWORD flags);
 
+// A range of characters of a glyph set: wcLow and the cGlyphs characters after it.
+struct WCRANGE {
+    char16_t wcLow;
+    uint16_t cGlyphs;
+};
+// The record GetFontUnicodeRanges writes: cbThis bytes with cRanges ranges from ranges[0] on.
+struct GLYPHSET {
+    DWORD cbThis;
+    DWORD flAccel;
+    DWORD cGlyphsSupported;
+    DWORD cRanges;
+    WCRANGE ranges[1];
+};
+static_assert(sizeof(GLYPHSET) == 20);
+// The characters of the Basic Multilingual Plane the selected font maps, as GDI reports them
+// (fontconfig's character set of its face). Without a record: the bytes it needs. With one: fills
+// that many bytes (the caller makes room as the size query said) and answers them. 0 for a
+// context without a font face.
+DWORD GetFontUnicodeRanges(HDC dc, GLYPHSET* glyphSet);
+
 // Colours and background mode of text; each answers the previous value (CLR_INVALID or 0 for a
 // handle of no context). Contexts start with black text on an opaque white background.
 COLORREF SetTextColor(HDC dc, COLORREF color);
@@ -228,6 +248,10 @@ int32_t GetBkMode(HDC dc);
 // contexts have pixels; FALSE for other contexts, spacing arrays and other options.
 BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                  const int32_t* dx);
+
+// Whether the configuration has an outline font of the family (fontconfig's comparison: case and
+// blanks ignored), so that asking for it does not give a substitute.
+bool isFontFamilyInstalled(const char16_t* family);
 
 // Makes fonts come from the fontconfig configuration in file alone (nothing of the machine's own);
 // the fonts made so far stay as they are. False when the file cannot be read. Without a call, the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gdi/fonts.h"
+#include "host/kernel/code_pages.h"
 
 namespace host {
 
@@ -198,6 +199,59 @@ FontMatch matchFont(const std::string& face, int32_t weight, bool italic) {
     if (m.answers.size() >= maxCachedMatches) m.answers.clear();
     m.answers.emplace(std::move(key), match);
     return match;
+}
+
+std::vector<InstalledFont> listInstalledFonts() {
+    Matcher& m = matcher();
+    std::lock_guard guard(m.lock);
+    std::vector<InstalledFont> fonts;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(m.current(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<InstalledFont>> byFamily;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        InstalledFont font{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index};
+        auto& list = byFamily[font.family];
+        if (list.empty()) order.push_back(font.family);
+        list.push_back(std::move(font));
+    }
+    if (set) FcFontSetDestroy(set);
+    for (const std::string& family : order)
+        for (InstalledFont& font : byFamily[family]) fonts.push_back(std::move(font));
+    return fonts;
+}
+
+bool isFontFamilyInstalled(const char16_t* family) {
+    if (!family || !*family) return false;
+    std::u16string wide(family);
+    std::string name(wide.size() * 3, '\0');
+    const int32_t n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int32_t>(wide.size()), name.data(),
+                                          static_cast<int32_t>(name.size()), nullptr, nullptr);
+    if (n <= 0) return false;
+    name.resize(static_cast<std::size_t>(n));
+    Matcher& m = matcher();
+    std::lock_guard guard(m.lock);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(m.current(), pattern, objects);
+    const bool found = set && set->nfont > 0;
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
 }
 
 bool useFontConfiguration(const char* file) {

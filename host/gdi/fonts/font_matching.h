@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -31,5 +32,15 @@ FontMatch matchFont(const std::string& face, int32_t weight, bool italic);
 // have the first. Empty when no font has it.
 FontMatch matchFontForCharacters(const std::string& face, int32_t weight, bool italic,
                                  std::span<const uint32_t> characters);
+
+// An outline font of the configuration: its first family name (UTF-8), file and face index.
+struct InstalledFont {
+    std::string family;
+    std::string file;
+    int32_t index = 0;
+};
+// Every outline font of the configuration, grouped by family in the order fontconfig lists the
+// families first; within a family in listing order.
+std::vector<InstalledFont> listInstalledFonts();
 
 } // namespace host
