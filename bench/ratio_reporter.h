@@ -1,8 +1,7 @@
 #pragma once
 // A console reporter that, after the usual table, prints for each pair of benchmarks (ours,
 // peer) how many times faster ours ran: peer time / our time, so above 1 means faster. With
-// repetitions (--benchmark_repetitions, best with --benchmark_enable_random_interleaving on a
-// shared machine) the ratio is that of the medians.
+// --benchmark_repetitions the medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,12 +29,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Iteration && !medians_.count(r.benchmark_name()))
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times_[name] = r.GetAdjustedRealTime();
-                medians_.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
-                times_[name] = r.GetAdjustedRealTime();
+                times_[r.run_name.str()] = r.GetAdjustedRealTime();
+                medians_.insert(r.run_name.str());
             }
         }
     }

@@ -143,3 +143,100 @@ constexpr int32_t fallbackFontDescent = 3;
 constexpr int32_t fallbackFontHeight = 15;
 
 } // namespace zt
+
+namespace zt {
+
+// The classes of the Unicode character table. Unassigned code points, surrogates and private use
+// are class 0; letters 1 (every cased character among them); combining marks 2 (nonspacing,
+// spacing and enclosing). The other five: decimal digits; other numbers (letter numbers such as
+// Roman numerals, and the rest); punctuation; symbols; separators together with the control and
+// format characters.
+constexpr uint8_t unicodeUnassigned = 0;
+constexpr uint8_t unicodeLetter = 1;
+constexpr uint8_t unicodeMark = 2;
+constexpr uint8_t unicodeDigit = 3;
+constexpr uint8_t unicodeOtherNumber = 4;
+constexpr uint8_t unicodePunctuation = 5;
+constexpr uint8_t unicodeSymbol = 6;
+constexpr uint8_t unicodeSeparator = 7;
+
+} // namespace zt
+
+namespace zt {
+
+// Font fallback. Coverage and glyph tests need a face with text metrics; one whose metrics cannot
+// be read stands for '?' and GDI's glyph 3.
+constexpr int32_t fallbackDefaultChar = u'?';
+constexpr int32_t fallbackDefaultGlyph = 3;
+// The libraries GDI's optional text entry points and the DirectWrite-like factory come from.
+constexpr const Char* gdiLibraryName = u"gdi32";
+constexpr const Char* directWriteLibraryName = u"dwrite";
+// The fallback faces are registered at this size (points) and style 0.
+constexpr float fallbackTemplateSize = 12;
+// The fitted size starts from the requested size's logical height: -round(dpi x (size + offset)
+// / divisor) pixels, and tries no more than this many pixels.
+constexpr double fittedSizeOffset = 0;
+constexpr double fittedSizeDivisor = 72;
+constexpr int64_t fittedSizeMaxPixels = 256;
+// The DPI a fitted size is measured at when the screen cannot tell.
+constexpr int32_t fittedSizeFallbackDpi = 96;
+// The face-name index's buckets.
+constexpr int32_t fallbackIndexBuckets = 251;
+// Logged for a fallback face fontconfig does not list: asking for it would give a substitute
+// that repeats another entry of the list.
+constexpr const Char* fallbackFaceMissingLog = u"Font fallback: face not installed, left out: ";
+
+// The fallback face tables, by Windows version class. Classes 13 and later take the current list:
+// the general faces, then the East Asian ones with those of the user's language first. Classes 11
+// and 12 take the older general list and the first East Asian set, class 10 the second; older
+// classes the general list alone.
+constexpr int32_t currentFaceListClass = 13;
+constexpr int32_t firstEastAsianClassLow = 11;
+constexpr int32_t firstEastAsianClassHigh = 12;
+constexpr int32_t secondEastAsianClass = 10;
+
+constexpr const Char* currentGeneralFaces[] = {
+    u"DejaVu Sans", u"Noto Sans", u"DejaVu Sans Mono", u"Noto Sans Arabic", u"Noto Sans Hebrew", u"Noto Sans Symbols2",
+};
+
+// The primary languages whose East Asian faces come first; any other language prefers the faces
+// marked for it.
+constexpr uint32_t languageChinese = 4;
+constexpr uint32_t languageJapanese = 17;
+constexpr uint32_t languageKorean = 18;
+constexpr uint8_t prefersChinese = 1;
+constexpr uint8_t prefersJapanese = 2;
+constexpr uint8_t prefersKorean = 4;
+constexpr uint8_t prefersOther = 8;
+
+struct EastAsianFace {
+    const Char* face;
+    uint8_t preferredBy;
+};
+constexpr EastAsianFace currentEastAsianFaces[] = {
+    {u"Noto Sans CJK SC", prefersChinese},
+    {u"Noto Sans CJK TC", prefersChinese},
+    {u"Noto Sans CJK JP", prefersJapanese | prefersOther},
+    {u"Noto Sans CJK KR", prefersKorean},
+    {u"Droid Sans Fallback", prefersChinese | prefersOther},
+    {u"WenQuanYi Zen Hei", prefersChinese},
+    {u"IPAGothic", prefersJapanese},
+    {u"IPAPGothic", prefersJapanese},
+    {u"NanumGothic", prefersKorean},
+};
+
+constexpr const Char* olderGeneralFaces[] = {
+    u"DejaVu Sans",     u"DejaVu Serif",   u"DejaVu Sans Mono",  u"Liberation Sans",    u"Liberation Serif",
+    u"Liberation Mono", u"FreeSans",       u"FreeSerif",         u"FreeMono",           u"Noto Sans",
+    u"Noto Serif",      u"Noto Sans Mono", u"Noto Sans Symbols", u"Noto Sans Symbols2",
+};
+constexpr const Char* firstEastAsianFaces[] = {
+    u"Noto Sans CJK SC",  u"Noto Sans CJK TC",  u"Noto Sans CJK JP",  u"Noto Sans CJK KR",    u"Noto Serif CJK SC",
+    u"Noto Serif CJK TC", u"Noto Serif CJK JP", u"Noto Serif CJK KR", u"Droid Sans Fallback",
+};
+constexpr const Char* secondEastAsianFaces[] = {
+    u"Droid Sans Fallback", u"WenQuanYi Zen Hei", u"WenQuanYi Micro Hei", u"IPAGothic", u"IPAMincho",
+    u"IPAPGothic",          u"NanumGothic",       u"NanumMyeongjo",       u"UnDotum",
+};
+
+} // namespace zt

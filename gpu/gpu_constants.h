@@ -1,5 +1,7 @@
 #pragma once
 // The values that the GPU rendering chooses for itself and that more than one of its parts use.
+#include <cstdint>
+
 #include "drawing/color/color.h"
 
 namespace zt {
@@ -9,3 +11,39 @@ namespace zt {
 constexpr Color backdropClearColor = makeColor(0, 0, 0, 255);
 
 } // namespace zt
+
+// The Direct3D device manager's adapter attributes, as callers name them (compared ignoring case).
+namespace adapterAttributes {
+constexpr const char16_t* pixelShaderVersion = u"pixelshaderversion";
+constexpr const char16_t* maxTextureWidth = u"maxtexturewidth";
+constexpr const char16_t* maxTextureHeight = u"maxtextureheight";
+constexpr const char16_t* maxAnisotropy = u"maxanisotropy";
+constexpr const char16_t* rasterCaps = u"rastercaps";
+constexpr const char16_t* vendorId = u"vendorid";
+constexpr const char16_t* deviceId = u"deviceid";
+constexpr const char16_t* subSysId = u"subsysid";
+constexpr const char16_t* revision = u"revision";
+// The one text attribute: the adapter's description.
+constexpr const char16_t* description = u"description";
+} // namespace adapterAttributes
+
+// The longest adapter description taken from the identifier, in characters.
+constexpr int32_t adapterDescriptionMaxLength = 511;
+
+// The log lines of the device manager: a failed Direct3D call ("<prefix><decimal> (0x<8 hex>)")
+// and the rectangle a window is placed at.
+constexpr const char16_t* deviceCallFailedLog = u"Direct3D call failed: result ";
+constexpr const char16_t* windowPlacementLog = u"Direct3D window placement: ";
+
+// The built-in device settings: the default presentation interval (0: Direct3D's default, 1
+// immediate, 2 one vertical blank), device work of other threads posted to the main thread, and
+// new window targets allowed the flip model.
+constexpr uint8_t defaultVsyncMode = 0;
+constexpr bool defaultPostFromOtherThreads = true;
+constexpr bool defaultFlipModelAllowed = true;
+// The Windows version classes on which the probe device is made, one bit per class value: every
+// class, since every supported system offers the device-state check.
+constexpr uint32_t defaultProbeDeviceVersionSet = 0x3FFF;
+
+// The probe device: a 16 x 16 back buffer on a hidden focus window of that size at the origin.
+constexpr int32_t probeDeviceSide = 16;

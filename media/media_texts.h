@@ -169,4 +169,62 @@ inline constexpr uint16_t standardOutputChannels = 2;
 inline constexpr uint16_t standardOutputBits = 16;
 inline constexpr bool mp3ThroughFFmpegDefault = false;
 
+// Sound through FFmpeg: the codec (by its display name) whose seek before anything was decoded
+// decodes a packet first, the decodes in a row that fail or leave the chunk's time where it was
+// after which a seek stops decoding forward, the name the fallback probe gives FFmpeg (the
+// source's extension follows it), and the log lines.
+inline constexpr const char16_t* seekDecodeFirstCodec = u"-";
+inline constexpr int32_t seekStallLimit = 8;
+inline constexpr const char16_t* ffmpegProbeName = u"probe";
+inline constexpr const char16_t* logNoAudioStream = u"Audio: the input has no audio stream";
+inline constexpr const char16_t* logNotAudioStream = u"Audio: no audio stream at index ";
+inline constexpr const char16_t* logNoAudioDecoder = u"Audio: FFmpeg has no decoder for codec ";
+inline constexpr const char16_t* logOfStream = u" of stream ";
+inline constexpr const char16_t* logAudioCodecNotOpened = u"Audio: the decoder did not open for stream ";
+inline constexpr const char16_t* logResamplerNotStarted = u"Audio: the resampler did not start: ";
+inline constexpr const char16_t* logNoResampler = u"Audio: no resampler for the frame's format";
+inline constexpr const char16_t* logNoConversionMemory = u"Audio: no memory for the converted samples";
+inline constexpr const char16_t* logResamplingFailed = u"Audio: resampling failed: ";
+
+// Sound output. The system library and entry point that give the run-time create function; the
+// volume given to a new stream, the volume at or below which a stream is silent, and the
+// conversion of an amplitude v to hundredths of a decibel, volumeScale × log10(v) (20 dB per
+// decade), and back, 10^(h / volumeScale).
+inline constexpr const char16_t* soundLibraryName = u"dsound";
+inline constexpr const char* soundCreateEntryName = "DirectSoundCreate8";
+inline constexpr float defaultSoundVolume = 1.0f;
+inline constexpr float silentSoundVolume = 0.0001f;
+inline constexpr double volumeScale = 2000.0;
+inline constexpr double volumeBase = 10.0;
+// The clock's silent buffer: 48 kHz stereo 16-bit, 192 000 bytes per second, a multiple of 100
+// so that cursor bytes convert to whole milliseconds exactly.
+inline constexpr uint32_t clockRate = 48000;
+inline constexpr uint16_t clockChannels = 2;
+inline constexpr uint16_t clockBits = 16;
+inline constexpr const char* notASoundDevice = "The sound output needs a DirectSound device";
+inline constexpr const char* noClockBuffer = "The sound clock could not make its buffer";
+inline constexpr const char16_t* logTimerThreadStuck =
+    u"Sound: the timer thread did not end within 1000 ms; waiting for it";
+inline constexpr const char16_t* logClockThreadStuck =
+    u"Sound: the clock thread did not end within 1000 ms; waiting for it";
+// The sound log: the call before it is made, and its result after it.
+inline constexpr const char16_t* logSoundCall = u"DirectSound: ";
+inline constexpr const char16_t* logSoundResult = u"DirectSound: done ";
+inline constexpr const char16_t* logSoundResultCode = u", result ";
+inline constexpr const char16_t* soundCallCreate = u"DirectSoundCreate8";
+inline constexpr const char16_t* soundCallCreateImported = u"DirectSoundCreate8 (imported)";
+inline constexpr const char16_t* soundCallCooperativeLevel = u"SetCooperativeLevel";
+inline constexpr const char16_t* soundCallReleaseDevice = u"Release of the sound object";
+inline constexpr const char16_t* soundCallCreateBuffer = u"CreateSoundBuffer";
+inline constexpr const char16_t* soundCallLock = u"Lock";
+inline constexpr const char16_t* soundCallUnlock = u"Unlock";
+inline constexpr const char16_t* soundCallPlay = u"Play";
+inline constexpr const char16_t* soundCallRestore = u"Restore";
+inline constexpr const char16_t* soundCallStop = u"Stop";
+inline constexpr const char16_t* soundCallSetPosition = u"SetCurrentPosition";
+inline constexpr const char16_t* soundCallGetPosition = u"GetCurrentPosition";
+inline constexpr const char16_t* soundCallGetVolume = u"GetVolume";
+inline constexpr const char16_t* soundCallSetVolume = u"SetVolume";
+inline constexpr const char16_t* soundCallReleaseBuffer = u"Release of a buffer";
+
 } // namespace zt::mediaTexts

@@ -1,5 +1,7 @@
 #include "platform/modules.h"
 
+#include "drawing/fallback/font_fallback_manager.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
 #include "platform/icons/shell_icon_service.h"
@@ -12,12 +14,14 @@
 #include "platform/registry/registry_key.h"
 #include "platform/registry/user_registry_store.h"
 #include "platform/shell/shell_namespace.h"
+#include "platform/system/font_fallback_start.h"
 #include "platform/system/notification_hub.h"
 #include "platform/system/os_version.h"
 #include "platform/system/platform_api.h"
 #include "platform/system/screen_saver.h"
 #include "platform/windows/hidden_tool_window.h"
 #include "platform/windows/native_window.h"
+#include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
 
 namespace zt {
@@ -27,6 +31,8 @@ const ModuleList& platformModules() {
         // The version decides paths that the modules after it take.
         {"osVersion", readOsVersion, releaseOsVersionText},
         {"windowsVersionClass", keepWindowsVersionClass, nullptr},
+        // Font fallback chooses its faces by the version class and the user's language.
+        {"fontFallback", startPlatformFontFallback, stopFontFallbackModule},
         {"platformApi", initPlatformApi, finishPlatformApi},
         {"notificationHub", createNotificationHub, freeNotificationHub},
         {"application", initApplicationUnit, finishApplicationUnit},
@@ -41,6 +47,9 @@ const ModuleList& platformModules() {
         {"nativeWindows", nullptr, finishNativeWindows},
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
+        {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
+        // A clipboard listener and a timer: it ends before the application and the timers.
+        {"clipboard", startClipboardModule, stopClipboardModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.

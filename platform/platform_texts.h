@@ -1,7 +1,8 @@
 #pragma once
 // The fixed texts and open values the platform layer chooses: library, class and device names,
-// the version and locale defaults, the empty rectangle, and the open values of the registry, path
-// and shell modules, the key names and the input texts, and the native windows' open values.
+// the version and locale defaults, the empty rectangle, the clipboard's log lines, and the open
+// values of the registry, path and shell modules, the key names and the input texts, and the
+// native windows' open values.
 #include <cstdint>
 
 #include "drawing/color/color.h"
@@ -31,6 +32,18 @@ struct PlatformTexts {
 inline constexpr PlatformTexts platformTexts{
     u"dwmapi.dll", u"user32.dll", u"wtsapi32.dll", u"ZoetropeApplicationWindow",
     u"user32.dll", " A ",         "DISPLAY",       u"ZoetropeToolWindow",
+};
+
+// The clipboard's log lines: a memory block for data to store that could not be allocated or
+// locked, and a block of the clipboard's that could not be locked.
+struct ClipboardTexts {
+    const char16_t* logNoBlock;
+    const char16_t* logBlockNotLocked;
+};
+
+inline constexpr ClipboardTexts clipboardTexts{
+    u"Clipboard: no memory block for the data",
+    u"Clipboard: data block could not be locked",
 };
 
 // The signal a native window re-emits each window event as, by event kind (0 to 13): the kind

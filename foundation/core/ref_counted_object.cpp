@@ -123,6 +123,11 @@ void RefCountedObject::free() {
         delete this;
         ZT_FAIL("object of class " + name + " " + problem);
     }
+    freeInstance();
+}
+
+void RefCountedObject::freeInstance() {
+    if (count_.load(std::memory_order_acquire) != 0) return;
     delete this;
 }
 

@@ -81,6 +81,10 @@ protected:
     // Every override frees its own members and calls the inherited teardown last, so that the
     // chain reaches the base, which records that it did.
     virtual void teardown();
+    // The last step of the last free, after teardown: releases the instance's memory. An override
+    // may keep the memory for later (a layout node's outlives the update that let go of it) and
+    // call this one when the time comes. Does nothing while the count is not 0.
+    virtual void freeInstance();
 
 private:
     friend void trackLiveObject(RefCountedObject*);

@@ -90,6 +90,17 @@ bool waitOnFakeTime(FakeTime& time, const WaitablePtr& object, std::unique_lock<
     return taken;
 }
 
+uint64_t beginFakeWait(FakeTime& time, uint32_t ms) {
+    std::lock_guard guard(time.lock);
+    ++time.blocks;
+    time.blocked.notify_all();
+    return time.now + ms;
+}
+
+bool fakeTimeReached(FakeTime& time, uint64_t deadline) {
+    return time.reached(deadline);
+}
+
 } // namespace detail
 
 FakeClock::FakeClock()
@@ -114,6 +125,7 @@ FakeClock::~FakeClock() {
     }
     time_->moved.notify_all();
     time_->wakeWaiters();
+    detail::noteWaitableChange();
 }
 
 uint32_t FakeClock::now() const {
@@ -128,6 +140,7 @@ void FakeClock::advance(uint32_t ms) {
     }
     time_->moved.notify_all();
     time_->wakeWaiters();
+    detail::noteWaitableChange();
 }
 
 uint64_t FakeClock::blockCount() const {

@@ -1,6 +1,7 @@
 #include "host/kernel/sync.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,7 @@ struct OwnedMutexes {
             m->depth = 0;
             m->abandoned = true;
             m->changed.notify_all();
+            noteWaitableChange();
         }
         list.clear();
     }
@@ -118,6 +120,29 @@ HANDLE createNamed(Waitable::Kind kind, const char16_t* name, bool& existed, con
 }
 
 } // namespace
+
+// Every change of any object bumps the generation, so that a wait on several objects, which
+// sleeps here rather than on one object, sees changes that came while it was looking at them.
+struct AnyChange {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t generation = 0;
+};
+
+// Never destroyed: threads left running at exit may still signal their end through it.
+AnyChange& anyChange() {
+    static AnyChange* const change = new AnyChange;
+    return *change;
+}
+
+void noteWaitableChange() {
+    AnyChange& change = anyChange();
+    {
+        std::lock_guard guard(change.lock);
+        ++change.generation;
+    }
+    change.changed.notify_all();
+}
 
 HANDLE addHandle(WaitablePtr object) {
     auto& table = handles();
@@ -196,6 +221,7 @@ bool ReleaseMutex(HANDLE mutex) {
         object->owner = 0;
         detail::forgetOwned(object.get());
         object->changed.notify_all();
+        detail::noteWaitableChange();
     }
     return true;
 }
@@ -210,7 +236,10 @@ bool setEventState(HANDLE event, bool signalled) {
     }
     std::lock_guard guard(object->lock);
     object->signalled = signalled;
-    if (signalled) object->changed.notify_all();
+    if (signalled) {
+        object->changed.notify_all();
+        detail::noteWaitableChange();
+    }
     return true;
 }
 
@@ -250,6 +279,62 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
             return WAIT_TIMEOUT;
     }
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
+
+uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool waitAll, uint32_t milliseconds) {
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles || waitAll) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<WaitablePtr> objects;
+    objects.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        WaitablePtr object = detail::findAnyHandle(handles[i]);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(object));
+    }
+    const uint32_t self = GetCurrentThreadId();
+    // The lowest index that is signalled wins, as each object is tried in order.
+    auto takeAny = [&](uint32_t& result) {
+        for (uint32_t i = 0; i < count; ++i) {
+            bool abandoned = false;
+            std::lock_guard guard(objects[i]->lock);
+            if (detail::tryTake(objects[i], self, abandoned)) {
+                result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+                return true;
+            }
+        }
+        return false;
+    };
+    detail::AnyChange& change = detail::anyChange();
+    uint64_t seen = 0;
+    {
+        std::lock_guard guard(change.lock);
+        seen = change.generation;
+    }
+    uint32_t result = WAIT_TIMEOUT;
+    if (takeAny(result) || milliseconds == 0) return result;
+
+    const std::shared_ptr<detail::FakeTime> fake =
+        milliseconds != INFINITE ? detail::activeFakeTime() : std::shared_ptr<detail::FakeTime>();
+    const uint64_t fakeDeadline = fake ? detail::beginFakeWait(*fake, milliseconds) : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        {
+            std::unique_lock guard(change.lock);
+            auto moved = [&] { return change.generation != seen; };
+            if (fake || milliseconds == INFINITE)
+                change.changed.wait(guard, moved);
+            else if (!change.changed.wait_until(guard, deadline, moved))
+                return takeAny(result) ? result : WAIT_TIMEOUT;
+            seen = change.generation;
+        }
+        if (takeAny(result)) return result;
+        if (fake && detail::fakeTimeReached(*fake, fakeDeadline)) return WAIT_TIMEOUT;
+    }
 }
 
 bool isWaitableHandle(HANDLE handle) {

@@ -15,6 +15,8 @@ namespace host {
 constexpr uint32_t INFINITE = 0xFFFFFFFF;
 constexpr uint32_t WAIT_OBJECT_0 = 0;
 constexpr uint32_t WAIT_ABANDONED = 0x80;
+constexpr uint32_t WAIT_ABANDONED_0 = WAIT_ABANDONED;
+constexpr uint32_t MAXIMUM_WAIT_OBJECTS = 64;
 // WAIT_TIMEOUT (258) is in host/kernel/errors.h.
 constexpr uint32_t WAIT_FAILED = 0xFFFFFFFF;
 
@@ -41,6 +43,12 @@ bool ResetEvent(HANDLE event);
 // A time-out other than 0 and INFINITE runs on the test clock while one is installed
 // (host/kernel/fake_clock.h).
 uint32_t WaitForSingleObject(HANDLE object, uint32_t milliseconds);
+// Waits for any one of count handles (1..MAXIMUM_WAIT_OBJECTS): WAIT_OBJECT_0 + i or
+// WAIT_ABANDONED_0 + i for the lowest index i that was signalled (only that object is taken),
+// WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE or ERROR_INVALID_PARAMETER. Waiting for
+// all of them at once (waitAll) is not offered: it fails with ERROR_INVALID_PARAMETER. The
+// time-out follows the test clock as WaitForSingleObject's does.
+uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool waitAll, uint32_t milliseconds);
 
 // Whether a handle belongs to this API (and not to a file); CloseHandle dispatches on it.
 bool isWaitableHandle(HANDLE handle);

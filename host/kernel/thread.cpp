@@ -38,6 +38,7 @@ void runThread(const WaitablePtr& thread, LPTHREAD_START_ROUTINE start, void* pa
     thread->exitCode = code;
     thread->signalled = true;
     thread->changed.notify_all();
+    detail::noteWaitableChange();
 }
 
 } // namespace

@@ -51,5 +51,14 @@ void sleepOnFakeTime(FakeTime& time, uint32_t ms);
 // the test clock; false on time-out.
 bool waitOnFakeTime(FakeTime& time, const WaitablePtr& object, std::unique_lock<std::mutex>& guard, uint32_t ms,
                     const std::function<bool()>& take);
+// For waits on several objects: counts a block on the test clock and gives its deadline; then
+// whether the clock has reached it (or was uninstalled).
+uint64_t beginFakeWait(FakeTime& time, uint32_t ms);
+bool fakeTimeReached(FakeTime& time, uint64_t deadline);
+
+// Called after any object's state changed (with or without its lock held) and after the test
+// clock moved: wakes the waits on several objects, which cannot sleep on one object's
+// condition variable.
+void noteWaitableChange();
 
 } // namespace host::detail

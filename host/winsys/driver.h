@@ -75,6 +75,18 @@ public:
     virtual void waitEvents() = 0;
     // Any thread.
     virtual void wakeEvents() = 0;
+
+    // The system clipboard that other programs share carries text only; other formats stay
+    // inside the process (host/winsys/clipboard.h). A driver tells of changes it sees by calling
+    // clipboardChangedElsewhere from pumpEvents. Without a system clipboard the text stays inside
+    // the process too.
+    // Our text goes to the system clipboard (empty when we put no text there).
+    virtual void setClipboardText(const std::u16string&) {}
+    // The system clipboard's text, ours included: exactly what setClipboardText gave while it is
+    // still there; none when the clipboard holds no text.
+    virtual std::optional<std::u16string> clipboardText() { return std::nullopt; }
+    // Whether another program holds the clipboard open, so that nobody else may open it.
+    virtual bool clipboardHeldElsewhere() { return false; }
 };
 
 class NullDriver : public Driver {
@@ -93,6 +105,15 @@ public:
     std::optional<CursorShape> cursorShape() const;
     // keepDisplayOn requests fail while refused (they are recorded all the same).
     void setKeepDisplayOnRefused(bool refused);
+    // The system clipboard as another program changes it: the text it copied (none: something
+    // that is not text). The next pumpEvents tells of the change unless reports are off.
+    void setForeignClipboardText(std::optional<std::u16string> text);
+    // What other programs would paste.
+    std::optional<std::u16string> systemClipboardText() const;
+    void setClipboardReports(bool on);
+    void setClipboardHeldElsewhere(bool held);
+    // No text, reports on, nothing held and no report waiting.
+    void resetClipboard();
 
     void windowCreated(HWND window) override;
     void windowDestroyed(HWND window) override;
@@ -112,6 +133,10 @@ public:
     void pumpEvents() override;
     void waitEvents() override;
     void wakeEvents() override;
+    // Recorded as "clipboardText N" with the length in units.
+    void setClipboardText(const std::u16string& text) override;
+    std::optional<std::u16string> clipboardText() override;
+    bool clipboardHeldElsewhere() override;
 
 private:
     void record(std::string line);
@@ -127,6 +152,10 @@ private:
     POINT cursor_{0, 0};
     std::optional<CursorShape> cursorShape_;
     bool keepDisplayOnRefused_ = false;
+    std::optional<std::u16string> clipboardText_;
+    bool clipboardReports_ = true;
+    bool clipboardReportWaiting_ = false;
+    bool clipboardHeld_ = false;
 };
 
 // The driver in use; a null driver serving the first thread that asks when none was set.

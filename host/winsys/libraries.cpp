@@ -1,6 +1,7 @@
 #include "host/winsys/libraries.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,8 +25,8 @@ struct BuiltInLibrary {
     bool linked;
 };
 constexpr BuiltInLibrary builtInLibraries[] = {
-    {u"advapi32", false}, {u"dsound", false}, {u"dwmapi", false},
-    {u"shell32", false},  {u"user32", true},  {u"wtsapi32", false},
+    {u"advapi32", false}, {u"dsound", false},  {u"dwmapi", false}, {u"dwrite", false},
+    {u"gdi32", false},    {u"shell32", false}, {u"user32", true},  {u"wtsapi32", false},
 };
 constexpr std::size_t libraryCount = std::size(builtInLibraries);
 
@@ -34,6 +35,7 @@ struct Libraries {
     int32_t loads[libraryCount] = {};
     std::set<std::u16string> hiddenLibraries;
     std::set<std::pair<std::u16string, std::string>> hiddenProcedures;
+    std::map<std::pair<std::u16string, std::string>, FARPROC> addedProcedures;
 };
 
 Libraries& libraries() {
@@ -118,11 +120,21 @@ FARPROC GetProcAddress(HMODULE library, const char* name) {
         return nullptr;
     }
     FARPROC procedure = name ? builtInProcedure(builtInLibraries[i].name, name) : nullptr;
+    if (!procedure && name) {
+        auto added = l.addedProcedures.find({builtInLibraries[i].name, name});
+        if (added != l.addedProcedures.end()) procedure = added->second;
+    }
     if (!procedure || l.hiddenProcedures.count({builtInLibraries[i].name, name})) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     return procedure;
+}
+
+void addBuiltInProcedure(const char16_t* library, const char* name, FARPROC procedure) {
+    Libraries& l = libraries();
+    std::lock_guard guard(l.lock);
+    l.addedProcedures[{baseName(library), name}] = procedure;
 }
 
 void setLibraryHidden(const char16_t* name, bool hidden) {

@@ -19,6 +19,11 @@ HMODULE LoadLibraryW(const char16_t* name);
 BOOL FreeLibrary(HMODULE library);
 FARPROC GetProcAddress(HMODULE library, const char* name);
 
+// An entry point of a built-in library that another host service provides (the GDI substitute's
+// "gdi32" and "dwrite" entries), found by GetProcAddress like the window system's own. Adding it
+// again replaces it.
+void addBuiltInProcedure(const char16_t* library, const char* name, FARPROC procedure);
+
 // Names compare without case; ".dll" may be left off.
 void setLibraryHidden(const char16_t* name, bool hidden);
 void setProcedureHidden(const char16_t* library, const char* name, bool hidden);

@@ -9,7 +9,7 @@
 #include "foundation/files/file_system.h"
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
-#include "tests/app/log_recorder.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/temp_folder.h"
 

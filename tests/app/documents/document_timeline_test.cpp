@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings/settings_text.h"
-#include "tests/app/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 namespace zt {
 namespace {

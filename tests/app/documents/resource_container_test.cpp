@@ -8,7 +8,7 @@
 #include "foundation/files/paths.h"
 #include "host/kernel/file_names.h"
 #include "host/kernel/files_beneath.h"
-#include "tests/app/log_recorder.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace zt {

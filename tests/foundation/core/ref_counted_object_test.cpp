@@ -29,6 +29,24 @@ protected:
     void teardown() override { throw std::runtime_error("boom"); }
 };
 
+// Keeps its memory after the last free until releaseMemory, as layout nodes do.
+class DeferredMemory : public RefCountedObject {
+public:
+    bool memoryHeld = false;
+    void releaseMemory() {
+        memoryHeld = false;
+        RefCountedObject::freeInstance();
+    }
+    void freeInstanceEarly() { RefCountedObject::freeInstance(); }
+
+protected:
+    void teardown() override {
+        ++teardowns;
+        RefCountedObject::teardown();
+    }
+    void freeInstance() override { memoryHeld = true; }
+};
+
 TEST(RefCountedObject, NewObjectIsCountedFlaggedAndNewest) {
     auto* o = new Counted;
     EXPECT_EQ(o->referenceCount(), 1);
@@ -63,6 +81,25 @@ TEST(RefCountedObject, ReleaseReturnsDecrementedCount) {
     EXPECT_EQ(o->release(), 0);
     EXPECT_EQ(teardowns, 1);
     EXPECT_EQ(RefCountedObject::addRef(nullptr), 0);
+}
+
+TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
+    teardowns = 0;
+    auto* o = new DeferredMemory;
+    o->addRef();
+    // While references remain, the base step refuses to release the memory.
+    o->freeInstanceEarly();
+    EXPECT_EQ(RefCountedObject::newestLiveObject(), o);
+    o->free();
+    EXPECT_FALSE(o->memoryHeld);
+    o->free();
+    EXPECT_EQ(teardowns, 1);
+    EXPECT_TRUE(o->memoryHeld);
+    EXPECT_EQ(o->referenceCount(), 0);
+    EXPECT_EQ(RefCountedObject::newestLiveObject(), o); // still on the live list
+    o->releaseMemory();
+    EXPECT_NE(RefCountedObject::newestLiveObject(), o);
+    EXPECT_EQ(teardowns, 1);
 }
 
 TEST(RefCountedObject, BrokenOwnershipIsAnAssertionNamingTheClass) {

@@ -63,6 +63,34 @@ TEST(FakeClock, TimedWaitTimesOutOnTheClockAndWakesOnItsObject) {
     CloseHandle(event);
 }
 
+TEST(FakeClock, WaitForSeveralTimesOutOnTheClockAndWakesOnAnyObject) {
+    FakeClock clock;
+    HANDLE stop = CreateEventW(nullptr, false, false, nullptr);
+    HANDLE wake = CreateEventW(nullptr, false, false, nullptr);
+    const HANDLE both[] = {stop, wake};
+    std::atomic<uint32_t> result{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        result = WaitForMultipleObjects(2, both, false, 100);
+        done = true;
+    });
+    ASSERT_TRUE(clock.waitForBlocks(1));
+    clock.advance(99);
+    EXPECT_FALSE(done);
+    clock.advance(1);
+    waiter.join();
+    EXPECT_EQ(result, WAIT_TIMEOUT);
+
+    std::thread second([&] { result = WaitForMultipleObjects(2, both, false, 100); });
+    ASSERT_TRUE(clock.waitForBlocks(2));
+    clock.advance(50);
+    SetEvent(wake);
+    second.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
+    CloseHandle(stop);
+    CloseHandle(wake);
+}
+
 TEST(FakeClock, UninstallingReleasesSleepersAndWaiters) {
     HANDLE event = CreateEventW(nullptr, true, false, nullptr);
     uint32_t result = 0;

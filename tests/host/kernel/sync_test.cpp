@@ -178,6 +178,73 @@ TEST(KernelThread, MutexesAreAbandonedBeforeTheThreadHandleIsSignalled) {
     CloseHandle(mutex);
 }
 
+TEST(KernelWaitMultiple, TakesOnlyTheLowestSignalledObject) {
+    HANDLE first = CreateEventW(nullptr, false, false, nullptr);
+    HANDLE second = CreateEventW(nullptr, false, false, nullptr);
+    const HANDLE both[] = {first, second};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, 0), WAIT_TIMEOUT);
+    SetEvent(second);
+    SetEvent(first);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, 0), WAIT_OBJECT_0);
+    // The second event was not taken with the first: it is still signalled.
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, 0), WAIT_TIMEOUT);
+    CloseHandle(first);
+    CloseHandle(second);
+}
+
+TEST(KernelWaitMultiple, WakesWhenAnotherThreadSignalsAnyOfThem) {
+    HANDLE stop = CreateEventW(nullptr, false, false, nullptr);
+    HANDLE wake = CreateEventW(nullptr, false, false, nullptr);
+    const HANDLE both[] = {stop, wake};
+    std::thread signaller([&] { SetEvent(wake); });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, INFINITE), WAIT_OBJECT_0 + 1);
+    signaller.join();
+    std::thread ender([&] { SetEvent(stop); });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, false, 10000), WAIT_OBJECT_0);
+    ender.join();
+    CloseHandle(stop);
+    CloseHandle(wake);
+}
+
+TEST(KernelWaitMultiple, ReportsAnAbandonedMutexAndAThreadThatEnded) {
+    HANDLE idle = CreateEventW(nullptr, true, false, nullptr);
+    HANDLE mutex = CreateMutexW(nullptr, false, nullptr);
+    onOtherThread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); });
+    const HANDLE pair[] = {idle, mutex};
+    EXPECT_EQ(WaitForMultipleObjects(2, pair, false, INFINITE), WAIT_ABANDONED_0 + 1);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](void*) -> uint32_t { return 7; }, nullptr, 0, nullptr);
+    const HANDLE withThread[] = {idle, thread};
+    EXPECT_EQ(WaitForMultipleObjects(2, withThread, false, INFINITE), WAIT_OBJECT_0 + 1);
+    CloseHandle(thread);
+    CloseHandle(mutex);
+    CloseHandle(idle);
+}
+
+TEST(KernelWaitMultiple, RejectsBadArguments) {
+    HANDLE event = CreateEventW(nullptr, true, true, nullptr);
+    const HANDLE withUnknown[] = {event, HANDLE(12345)};
+    struct Case {
+        uint32_t count;
+        const HANDLE* handles;
+        bool waitAll;
+        uint32_t error;
+    };
+    for (const Case& c :
+         {Case{0, withUnknown, false, ERROR_INVALID_PARAMETER},
+          Case{MAXIMUM_WAIT_OBJECTS + 1, withUnknown, false, ERROR_INVALID_PARAMETER},
+          Case{1, nullptr, false, ERROR_INVALID_PARAMETER}, Case{1, withUnknown, true, ERROR_INVALID_PARAMETER},
+          Case{2, withUnknown, false, ERROR_INVALID_HANDLE}}) {
+        SetLastError(0);
+        EXPECT_EQ(WaitForMultipleObjects(c.count, c.handles, c.waitAll, 0), WAIT_FAILED);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    CloseHandle(event);
+}
+
 TEST(KernelSystemInfo, ReportsTheProcessors) {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
