@@ -12,8 +12,8 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/names.h"
-#include "host/winsys/window_table.h"
 #include "host/winsys/windows.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/names.h"
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

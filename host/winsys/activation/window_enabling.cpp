@@ -1,6 +1,6 @@
 #include "host/winsys/windows.h"
 
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

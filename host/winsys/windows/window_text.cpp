@@ -1,7 +1,7 @@
 #include "host/winsys/windows.h"
 
 #include "host/winsys/driver.h"
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/winsys/window_table.h"
+#include "host/winsys/windows/window_table.h"
 
 #include "host/winsys/driver.h"
 
