@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "host/d3d9/d3d9.h"
+#include "host/gdi/window_painting.h"
 #include "host/winsys/driver.h"
+#include "host/winsys/graphics_layer.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
@@ -231,10 +233,12 @@ HRESULT createD3D9ExThunk(uint32_t sdkVersion, IDirect3D9Ex** direct3D) {
 void initPlatformApi() {
     mainThreadId = GetCurrentThreadId();
     useDriverOnThisThread();
+    connectWindowGraphics();
     platformApi = &defaultPlatformApi();
 }
 
 void finishPlatformApi() {
+    setGraphicsLayer({});
     DwmBinding& b = dwm();
     std::lock_guard guard(b.lock);
     if (b.library) FreeLibrary(b.library);

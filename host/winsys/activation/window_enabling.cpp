@@ -1,5 +1,7 @@
 #include "host/winsys/windows.h"
 
+#include "host/winsys/activation.h"
+
 #include "host/winsys/windows/window_table.h"
 
 namespace host {
@@ -28,6 +30,17 @@ BOOL EnableWindow(HWND window, BOOL enable) {
             return true;
         }))
         return FALSE;
+    if (changed && !enable) {
+        // A window being disabled leaves its modes and gives up the keys.
+        send(window, WM_CANCELMODE, 0, 0);
+        const HWND focus = GetFocus();
+        bool focusInside = false;
+        {
+            std::lock_guard guard(table().lock);
+            focusInside = liesWithin(lookup(focus), window);
+        }
+        if (focusInside) SetFocus(0);
+    }
     if (changed) send(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled ? TRUE : FALSE;
 }

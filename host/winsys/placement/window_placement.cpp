@@ -30,8 +30,29 @@ int32_t showState(int32_t command) {
     }
 }
 
+// What the command does to the activation: the shows that activate, and the minimise that passes
+// the activation on; the others leave it.
+enum class ShowActivation { keeps, activates, passesOn };
+
+ShowActivation activationOf(int32_t command) {
+    switch (command) {
+    case SW_SHOWNORMAL:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOW:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        return ShowActivation::activates;
+    case SW_MINIMIZE:
+        return ShowActivation::passesOn;
+    default:
+        return ShowActivation::keeps;
+    }
+}
+
 // Minimises, maximises or restores the window as the command says; with show it also shows or
-// hides it, without it a hidden window only takes on the state. Answers whether it was visible.
+// hides it and activates a top-level window as the command says, without it a hidden window only
+// takes on the state. Answers whether it was visible.
 BOOL changeShowState(HWND window, int32_t command, bool show) {
     DWORD style = 0;
     if (!withWindow(window, false, [&](Window& w) {
@@ -62,6 +83,11 @@ BOOL changeShowState(HWND window, int32_t command, bool show) {
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (showing ? SWP_SHOWWINDOW : 0);
     if (!resized) flags |= SWP_NOMOVE | SWP_NOSIZE;
     if (resized || showing) moveWindow({window, 0, target.left, target.top, width(target), height(target), flags});
+    if (show && !(style & WS_CHILD)) {
+        const ShowActivation activation = activationOf(command);
+        if (activation == ShowActivation::activates) activate(window, WA_ACTIVE);
+        if (activation == ShowActivation::passesOn) passActivationOn(window);
+    }
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -73,11 +99,8 @@ BOOL ShowWindow(HWND window, int32_t command) {
 
 BOOL IsWindowVisible(HWND window) {
     std::lock_guard guard(table().lock);
-    for (Window* w = lookup(window); w; w = isChild(*w) ? lookup(w->parent) : nullptr) {
-        if (!(w->style & WS_VISIBLE)) return FALSE;
-        if (!isChild(*w)) return TRUE;
-    }
-    return FALSE;
+    Window* w = lookup(window);
+    return w && shown(*w) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND window) {

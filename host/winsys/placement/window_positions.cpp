@@ -13,7 +13,14 @@ namespace windowing {
 
 void moveWindow(WINDOWPOS pos) {
     send(pos.hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    RECT oldRect{}, oldClient{};
+    bool wasShown = false, wasVisible = false, topLevel = false;
     bool known = withWindow(pos.hwnd, false, [&](Window& w) {
+        oldRect = w.rect;
+        oldClient = w.client;
+        wasShown = shown(w);
+        wasVisible = (w.style & WS_VISIBLE) != 0;
+        topLevel = !isChild(w);
         if (!(pos.flags & SWP_NOMOVE)) w.rect = offset(w.rect, pos.x - w.rect.left, pos.y - w.rect.top);
         if (!(pos.flags & SWP_NOSIZE)) {
             w.rect.right = w.rect.left + std::max(pos.cx, 0);
@@ -21,6 +28,7 @@ void moveWindow(WINDOWPOS pos) {
         }
         if (pos.flags & SWP_SHOWWINDOW) w.style |= WS_VISIBLE;
         if (pos.flags & SWP_HIDEWINDOW) w.style &= ~WS_VISIBLE;
+        if (!(pos.flags & SWP_NOZORDER)) placeInZOrder(w, pos.hwndInsertAfter);
         pos.x = w.rect.left;
         pos.y = w.rect.top;
         pos.cx = width(w.rect);
@@ -28,8 +36,17 @@ void moveWindow(WINDOWPOS pos) {
         return true;
     });
     if (!known) return;
+    const bool resized = pos.cx != width(oldRect) || pos.cy != height(oldRect);
+    const bool reframed = resized || (pos.flags & SWP_FRAMECHANGED);
+    if (reframed) recalculateClient(pos.hwnd, oldRect, oldClient);
     reportChange(pos.hwnd);
+    if (repaintAfterMove(pos.hwnd, oldRect, wasShown, reframed, !(pos.flags & SWP_NOREDRAW)))
+        send(pos.hwnd, WM_NCPAINT, 1, 0);
     send(pos.hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (wasVisible && (pos.flags & SWP_HIDEWINDOW))
+        passActivationOn(pos.hwnd);
+    else if (topLevel && !(pos.flags & SWP_NOACTIVATE) && IsWindowVisible(pos.hwnd))
+        activate(pos.hwnd, WA_ACTIVE);
 }
 
 } // namespace windowing
@@ -52,14 +69,14 @@ BOOL GetClientRect(HWND window, RECT* rect) {
         return TRUE;
     }
     return withWindow(window, FALSE, [&](Window& w) {
-        if (rect) *rect = {0, 0, width(w.rect), height(w.rect)};
+        if (rect) *rect = {0, 0, width(w.client), height(w.client)};
         return TRUE;
     });
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {
     return withWindow(window, FALSE, [&](Window& w) {
-        POINT o = screenOrigin(w);
+        POINT o = clientOrigin(w);
         if (point) *point = {point->x - o.x, point->y - o.y};
         return TRUE;
     });
@@ -67,7 +84,7 @@ BOOL ScreenToClient(HWND window, POINT* point) {
 
 BOOL ClientToScreen(HWND window, POINT* point) {
     return withWindow(window, FALSE, [&](Window& w) {
-        POINT o = screenOrigin(w);
+        POINT o = clientOrigin(w);
         if (point) *point = {point->x + o.x, point->y + o.y};
         return TRUE;
     });
@@ -84,21 +101,21 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
 
 HWND WindowFromPoint(POINT point) {
     std::lock_guard guard(table().lock);
-    auto contains = [&](const Window& w) {
-        RECT r = screenRect(w);
-        return (w.style & WS_VISIBLE) && point.x >= r.left && point.x < r.right && point.y >= r.top &&
-               point.y < r.bottom;
+    auto inside = [&](const RECT& r) {
+        return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
     };
+    auto contains = [&](const Window& w) { return (w.style & WS_VISIBLE) && inside(screenRect(w)); };
     const auto& order = table().zOrder;
     HWND found = 0;
     for (auto it = order.rbegin(); it != order.rend() && !found; ++it)
         if (Window* w = lookup(*it); w && !isChild(*w) && contains(*w)) found = *it;
-    for (bool deeper = found != 0; deeper;) {
+    // Children are cut to their parent's client area.
+    for (bool deeper = found != 0 && inside(clientScreenRect(*lookup(found))); deeper;) {
         deeper = false;
         for (auto it = order.rbegin(); it != order.rend(); ++it)
             if (Window* w = lookup(*it); w && isChild(*w) && w->parent == found && contains(*w)) {
                 found = *it;
-                deeper = true;
+                deeper = inside(clientScreenRect(*w));
                 break;
             }
     }

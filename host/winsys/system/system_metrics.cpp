@@ -29,7 +29,7 @@ constexpr DWORD defaultSystemColors[] = {
     rgb(0, 0, 0),       rgb(0, 102, 204),   rgb(185, 209, 234), rgb(215, 228, 242), rgb(0, 120, 215),
     rgb(240, 240, 240),
 };
-constexpr int32_t systemColorCount = static_cast<int32_t>(std::size(defaultSystemColors));
+static_assert(std::size(defaultSystemColors) == systemColorCount);
 
 // The generic family the font matcher resolves to the user's default sans, at 9 points.
 constexpr char16_t systemFontFace[] = u"sans-serif";

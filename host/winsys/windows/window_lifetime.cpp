@@ -74,6 +74,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         ++windowClass->windows;
         t.windows[handle] = w;
         t.zOrder.push_back(handle);
+        placeInZOrder(*w, HWND_TOP);
     }
     driver().windowCreated(handle);
     if (!(style & (WS_CHILD | WS_POPUP))) {
@@ -90,15 +91,27 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         DestroyWindow(handle);
         return 0;
     }
-    RECT client{x, y, x + width, y + height};
+    RECT windowRect{};
+    withWindow(handle, false, [&](Window& w) {
+        windowRect = w.rect;
+        return true;
+    });
+    RECT client = windowRect;
     send(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    client = offset(client, -windowRect.left, -windowRect.top);
+    client.right = std::max(client.right, client.left);
+    client.bottom = std::max(client.bottom, client.top);
+    withWindow(handle, false, [&](Window& w) {
+        w.client = client;
+        return true;
+    });
     if (send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return 0;
     }
     if (!IsWindow(handle)) return 0;
-    send(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-    send(handle, WM_MOVE, 0, MAKELPARAM(x, y));
+    send(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(windowing::width(client), windowing::height(client)));
+    send(handle, WM_MOVE, 0, MAKELPARAM(x + client.left, y + client.top));
     if (style & WS_MINIMIZE)
         ShowWindow(handle, SW_SHOWMINIMIZED);
     else if (style & WS_MAXIMIZE)
@@ -126,6 +139,10 @@ BOOL DestroyWindow(HWND window) {
             if (!isChild(*w) && w->owner == window && !w->destroying) owned.push_back(h);
     }
     for (HWND h : owned) DestroyWindow(h);
+    // A window goes out of sight first, and the activation and the keys leave it.
+    if (IsWindowVisible(window))
+        moveWindow({window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE});
+    passActivationOn(window);
     std::vector<HWND> subtree;
     collectSubtree(window, subtree);
     HWND lostCapture = 0;

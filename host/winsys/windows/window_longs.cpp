@@ -49,6 +49,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int32_t index, LONG_PTR value) {
              reinterpret_cast<LPARAM>(&change));
         withWindow(window, false, [&](Window& w) {
             (index == GWL_STYLE ? w.style : w.exStyle) = change.styleNew;
+            // The store follows visibility and the layered style.
+            fitStore(w);
             return true;
         });
         send(window, WM_STYLECHANGED, static_cast<WPARAM>(static_cast<int64_t>(index)),

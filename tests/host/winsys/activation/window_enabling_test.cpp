@@ -20,9 +20,10 @@ TEST_F(Windows, EnablingSendsWmEnableOnChangesOnly) {
     EXPECT_TRUE(EnableWindow(window, FALSE)); // was disabled already: no message
     EXPECT_TRUE(EnableWindow(window, TRUE));
     EXPECT_TRUE(IsWindowEnabled(window));
-    EXPECT_EQ(loggedMessages(window), (Messages{WM_ENABLE, WM_ENABLE}));
-    EXPECT_EQ(messageLog[0].wParam, 0u);
-    EXPECT_EQ(messageLog[1].wParam, 1u);
+    // Disabling cancels the window's modes first.
+    EXPECT_EQ(loggedMessages(window), (Messages{WM_CANCELMODE, WM_ENABLE, WM_ENABLE}));
+    EXPECT_EQ(messageLog[1].wParam, 0u);
+    EXPECT_EQ(messageLog[2].wParam, 1u);
     DestroyWindow(window);
     EXPECT_FALSE(IsWindowEnabled(window));
     EXPECT_FALSE(EnableWindow(window, TRUE));
@@ -36,8 +37,10 @@ TEST_F(Windows, DisabledWindowsTakeNoInput) {
         zt::test::nullDriver().queueInput({window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {0, 0}});
         int taken = 0;
         MSG m;
-        while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             if (m.message == WM_MOUSEMOVE) ++taken;
+            DispatchMessageW(&m); // paints the windows, which would be painted for ever otherwise
+        }
         return taken;
     };
     EnableWindow(top, FALSE);

@@ -11,15 +11,17 @@ TEST_F(Windows, MovingSendsPositionMessages) {
     HWND window = createProbe();
     resetProbe();
     EXPECT_TRUE(SetWindowPos(window, 0, 5, 6, 70, 80, SWP_NOZORDER));
-    EXPECT_EQ(loggedMessages(window), (Messages{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
-    EXPECT_EQ(messageLog[2].lParam, MAKELPARAM(5, 6));
-    EXPECT_EQ(messageLog[3].lParam, MAKELPARAM(70, 80));
+    // A change of size asks for the client area anew.
+    EXPECT_EQ(loggedMessages(window),
+              (Messages{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(messageLog[3].lParam, MAKELPARAM(5, 6));
+    EXPECT_EQ(messageLog[4].lParam, MAKELPARAM(70, 80));
     RECT r;
     GetWindowRect(window, &r);
     EXPECT_EQ(r, (RECT{5, 6, 75, 86}));
     resetProbe();
     SetWindowPos(window, 0, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOMOVE);
-    EXPECT_EQ(loggedMessages(window), (Messages{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(loggedMessages(window), (Messages{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE}));
     DestroyWindow(window);
 }
 
