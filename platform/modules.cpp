@@ -17,6 +17,7 @@
 #include "platform/windows/hidden_tool_window.h"
 #include "platform/windows/native_window.h"
 #include "platform/windows/subclassing.h"
+#include "platform/windows/win32/win32_window_backend.h"
 
 namespace zt {
 
@@ -39,6 +40,8 @@ const ModuleList& platformModules() {
         {"nativeWindows", nullptr, finishNativeWindows},
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
+        // The backend of every native window; it ends before the native windows' module.
+        {"win32Windows", initWin32WindowUnit, finishWin32WindowUnit},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.

@@ -133,6 +133,9 @@ struct NCCALCSIZE_PARAMS {
     WINDOWPOS* lppos;
 };
 
+// WINDOWPLACEMENT flags: a minimised window that was maximised is maximised again when restored.
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+
 struct WINDOWPLACEMENT {
     UINT length;
     UINT flags;
@@ -270,6 +273,11 @@ constexpr int32_t GWLP_ID = -12;
 constexpr int32_t GWL_STYLE = -16;
 constexpr int32_t GWL_EXSTYLE = -20;
 constexpr int32_t GWLP_USERDATA = -21;
+
+// Class-long indices.
+constexpr int32_t GCLP_HBRBACKGROUND = -10;
+constexpr int32_t GCLP_HCURSOR = -12;
+constexpr int32_t GCLP_HICON = -14;
 
 // Show commands.
 constexpr int32_t SW_HIDE = 0;

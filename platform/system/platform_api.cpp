@@ -6,7 +6,6 @@
 #include "host/d3d9/d3d9.h"
 #include "host/gdi/window_painting.h"
 #include "host/winsys/driver.h"
-#include "host/winsys/graphics_layer.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
@@ -238,7 +237,6 @@ void initPlatformApi() {
 }
 
 void finishPlatformApi() {
-    setGraphicsLayer({});
     DwmBinding& b = dwm();
     std::lock_guard guard(b.lock);
     if (b.library) FreeLibrary(b.library);

@@ -70,11 +70,16 @@ BOOL changeShowState(HWND window, int32_t command, bool show) {
     bool showing = show && !wasVisible;
     if (showing) send(window, WM_SHOWWINDOW, TRUE, 0);
     int32_t state = showState(command);
+    // Restoring a window minimised from maximised maximises it again.
+    if (command == SW_RESTORE &&
+        withWindow(window, false, [](Window& w) { return (w.style & WS_MINIMIZE) && w.restoreToMaximized; }))
+        state = SW_SHOWMAXIMIZED;
     DWORD stateBits = state == SW_SHOWMINIMIZED ? WS_MINIMIZE : state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : 0;
     RECT target{};
     RECT workArea = primaryDisplay().workArea;
     bool resized = withWindow(window, false, [&](Window& w) {
         if (state == SW_SHOW || (w.style & (WS_MINIMIZE | WS_MAXIMIZE)) == stateBits) return false;
+        if (state == SW_SHOWMINIMIZED) w.restoreToMaximized = (w.style & WS_MAXIMIZE) != 0;
         if (!(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) w.normalRect = w.rect;
         w.style = (w.style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | stateBits;
         target = state == SW_SHOWMINIMIZED ? iconicRect : state == SW_SHOWMAXIMIZED ? workArea : w.normalRect;
@@ -118,7 +123,7 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
     }
     return withWindow(window, FALSE, [&](Window& w) {
         bool restored = !(w.style & (WS_MINIMIZE | WS_MAXIMIZE));
-        placement->flags = 0;
+        placement->flags = (w.style & WS_MINIMIZE) && w.restoreToMaximized ? WPF_RESTORETOMAXIMIZED : 0;
         placement->showCmd = w.style & WS_MINIMIZE   ? SW_SHOWMINIMIZED
                              : w.style & WS_MAXIMIZE ? SW_SHOWMAXIMIZED
                                                      : SW_SHOWNORMAL;
@@ -146,6 +151,10 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
     // A hidden window takes on the state and stays hidden until it is shown.
     changeShowState(window, static_cast<int32_t>(placement->showCmd),
                     (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0);
+    withWindow(window, false, [&](Window& w) {
+        w.restoreToMaximized = (placement->flags & WPF_RESTORETOMAXIMIZED) != 0;
+        return true;
+    });
     return TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "host/winsys/windows.h"
 
+#include <utility>
+
 #include "host/winsys/names.h"
 #include "host/winsys/windows/window_table.h"
 
@@ -64,6 +66,48 @@ BOOL GetClassInfoW(HINSTANCE instance, const char16_t* className, WNDCLASSW* rec
         }
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
+}
+
+} // namespace host
+
+namespace host {
+
+namespace {
+
+// The class record's field of a class-long index; null for an index not kept.
+uintptr_t* classField(WNDCLASSEXW& record, int32_t index) {
+    switch (index) {
+    case GCLP_HBRBACKGROUND:
+        return &record.hbrBackground;
+    case GCLP_HCURSOR:
+        return &record.hCursor;
+    case GCLP_HICON:
+        return &record.hIcon;
+    default:
+        return nullptr;
+    }
+}
+
+template <typename Change> LONG_PTR withClassField(HWND window, int32_t index, Change change) {
+    return withWindow(window, LONG_PTR(0), [&](Window& w) -> LONG_PTR {
+        uintptr_t* field = classField(w.windowClass->record, index);
+        if (!field) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        return static_cast<LONG_PTR>(change(*field));
+    });
+}
+
+} // namespace
+
+LONG_PTR GetClassLongPtrW(HWND window, int32_t index) {
+    return withClassField(window, index, [](uintptr_t& field) { return field; });
+}
+
+LONG_PTR SetClassLongPtrW(HWND window, int32_t index, LONG_PTR value) {
+    return withClassField(window, index,
+                          [&](uintptr_t& field) { return std::exchange(field, static_cast<uintptr_t>(value)); });
 }
 
 } // namespace host

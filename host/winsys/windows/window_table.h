@@ -34,10 +34,11 @@ struct Window {
     LONG_PTR userData = 0;
     HINSTANCE instance = 0;
     std::u16string text;
-    RECT rect{};       // in the parent's client coordinates for a child, on the screen otherwise
-    RECT normalRect{}; // the restored rectangle while minimised or maximised
-    RECT client{};     // the client area in window coordinates, as WM_NCCALCSIZE left it
-    RECT update{};     // what needs painting, in client coordinates; empty when nothing does
+    RECT rect{};                     // in the parent's client coordinates for a child, on the screen otherwise
+    RECT normalRect{};               // the restored rectangle while minimised or maximised
+    bool restoreToMaximized = false; // minimised from maximised
+    RECT client{};                   // the client area in window coordinates, as WM_NCCALCSIZE left it
+    RECT update{};                   // what needs painting, in client coordinates; empty when nothing does
     bool eraseUpdate = false;
     WORD uiState = 0; // UISF_ bits
     DWORD thread = 0;
