@@ -68,7 +68,7 @@ Win32WindowBackend::Win32WindowBackend(NativeWindow* owner)
     , imePosition_(farAway) {}
 
 void Win32WindowBackend::teardown() {
-    ending_ = true;
+    silent_ = true;
     if (modalOwner_ && modalOwner_->modalChild() == this) modalOwner_->setModalChild(nullptr);
     if (window_) platformApi->destroyWindow(window_);
     window_ = 0;
@@ -436,7 +436,15 @@ LRESULT Win32WindowBackend::classProc(HWND window, UINT message, WPARAM wParam, 
 }
 
 void Win32WindowBackend::recreate() {
-    if (window_) platformApi->destroyWindow(window_);
+    // The owner keeps its state: a visible window is made visible again.
+    silent_ = true;
+    try {
+        if (window_) platformApi->destroyWindow(window_);
+    } catch (...) {
+        silent_ = false;
+        throw;
+    }
+    silent_ = false;
     window_ = 0;
     paintedOnce_ = false;
     ensureCreated();

@@ -107,9 +107,9 @@ private:
     void drawFrameLine(host::HWND window);
     void taskbarButtonCreated();
     // One event of the kind to the owner, its field filled in by fill; the notification of a kind
-    // that is only told. Neither while the backend ends.
+    // that is only told. Neither while the window goes silently.
     template <typename Fill> void report(int32_t kind, Fill fill) {
-        if (ending_) return;
+        if (silent_) return;
         WindowEvent event;
         event.kind = kind;
         fill(event);
@@ -139,8 +139,9 @@ private:
     bool captureOnPress_ = true;
     bool releaseAfterInput_ = false;
     PaintHook paintHook_;
-    // Set by the teardown: the window's last messages reach no owner.
-    bool ending_ = false;
+    // While the window is destroyed by the teardown or to be made again, its last messages
+    // report nothing to the owner: they change nothing of the owner's state.
+    bool silent_ = false;
 };
 
 // The message that frees a backend window's owner from its procedure, a channel of the

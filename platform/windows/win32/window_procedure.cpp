@@ -44,7 +44,7 @@ LRESULT Win32WindowBackend::windowProc(void* data, RoutedMessage& message) {
         self->owner()->free();
         return 0;
     }
-    if (self->ending_) {
+    if (self->silent_) {
         if (message.message == WM_DESTROY) self->window_ = 0;
         return platformApi->defWindowProc(window, message.message, message.wParam, message.lParam);
     }
@@ -279,7 +279,7 @@ void Win32WindowBackend::drawFrameLine(HWND window) {
 }
 
 void Win32WindowBackend::notify(int32_t kind) {
-    if (!ending_) owner()->onWindowEvent(kind);
+    if (!silent_) owner()->onWindowEvent(kind);
 }
 
 } // namespace zt

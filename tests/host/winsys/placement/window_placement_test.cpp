@@ -78,5 +78,31 @@ TEST_F(Windows, ShowStatesAndPlacement) {
     DestroyWindow(window);
 }
 
+TEST_F(Windows, AWindowMinimisedFromMaximisedIsRestoredMaximised) {
+    HWND window = createProbe(0, 0, {10, 20, 110, 70});
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    ShowWindow(window, SW_MINIMIZE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    EXPECT_EQ(placement.flags, WPF_RESTORETOMAXIMIZED);
+    EXPECT_EQ(placement.rcNormalPosition, (RECT{10, 20, 110, 70}));
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(window));
+    // Restored again, it is normal; the flag is only a minimised window's.
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(window));
+    GetWindowPlacement(window, &placement);
+    EXPECT_EQ(placement.flags, 0u);
+    // The placement sets the flag of a minimised window.
+    placement.showCmd = SW_SHOWMINIMIZED;
+    placement.flags = WPF_RESTORETOMAXIMIZED;
+    SetWindowPlacement(window, &placement);
+    EXPECT_TRUE(IsIconic(window));
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(window));
+    DestroyWindow(window);
+}
+
 } // namespace
 } // namespace host::test

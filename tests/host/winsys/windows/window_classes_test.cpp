@@ -56,5 +56,21 @@ TEST_F(Windows, ClassInfoGivesTheRegisteredProcedure) {
     EXPECT_FALSE(GetClassInfoW(0x400000, u"Described", &info));
 }
 
+TEST_F(Windows, ClassLongsChangeTheClassOfEveryWindow) {
+    HWND first = createProbe();
+    HWND second = createProbe();
+    EXPECT_EQ(SetClassLongPtrW(first, GCLP_HBRBACKGROUND, 0x20), 0);
+    EXPECT_EQ(GetClassLongPtrW(second, GCLP_HBRBACKGROUND), 0x20);
+    EXPECT_EQ(SetClassLongPtrW(second, GCLP_HBRBACKGROUND, 0), 0x20);
+    WNDCLASSW info{};
+    ASSERT_TRUE(GetClassInfoW(0, probeClass(), &info));
+    EXPECT_EQ(info.hbrBackground, 0u);
+    SetLastError(0);
+    EXPECT_EQ(SetClassLongPtrW(first, -26, 1), 0); // an index not kept
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 } // namespace
 } // namespace host::test

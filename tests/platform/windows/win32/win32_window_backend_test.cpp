@@ -9,6 +9,8 @@
 
 #include "foundation/core/assert.h"
 #include "host/gdi/cursors.h"
+#include "host/shell/com.h"
+#include "host/shell/taskbar_list.h"
 #include "host/winsys/activation.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/pointer.h"
@@ -83,6 +85,24 @@ TEST_F(Win32Backends, TheOwnerWindowIsChosenAtCreation) {
         const HWND expected = owner == "none" ? 0 : owner == "hidden" ? hidden : other->handle();
         EXPECT_EQ(static_cast<HWND>(GetWindowLongPtrW(made, GWLP_HWNDPARENT)), expected) << owner << " " << c.type;
     }
+}
+
+TEST_F(Win32Backends, AWindowMadeAgainKeepsItsState) {
+    TestWindow* w = window();
+    w->setVisibleState(true);
+    const HWND before = w->handle();
+    w->events.clear();
+    // The owner window is chosen at creation: a stand-alone window is made again, without one.
+    w->setStandalone(true);
+    const HWND after = w->handle();
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(IsWindow(before));
+    EXPECT_EQ(static_cast<HWND>(GetWindowLongPtrW(after, GWLP_HWNDPARENT)), 0u);
+    EXPECT_TRUE(w->visible());
+    EXPECT_TRUE(IsWindowVisible(after));
+    EXPECT_TRUE(w->active());
+    EXPECT_EQ(findNativeWindow(after), w);
+    EXPECT_EQ(w->events, (std::vector<int32_t>{windowStandaloneChanged}));
 }
 
 TEST_F(Win32Backends, CloseActions) {
@@ -309,7 +329,12 @@ TEST_F(Win32Backends, TaskbarProgressIsStoredForAButtonThatNeverComes) {
     EXPECT_FALSE(backend->setProgress(3, 0.5f));
     EXPECT_EQ(backend->progressFlag(), 8);
     // The taskbar list cannot be made: the progress stays stored.
+    ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
+    void* list = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &list),
+              REGDB_E_CLASSNOTREG);
     SendMessageW(w->handle(), taskbarButtonCreatedMessage, 0, 0);
+    CoUninitialize();
     EXPECT_FALSE(backend->setProgress(2, 1.0f));
     EXPECT_EQ(backend->progressFlag(), 4);
     EXPECT_EQ(taskbarButtonCreatedMessage, RegisterWindowMessageW(u"TaskbarButtonCreated"));
