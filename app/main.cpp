@@ -11,6 +11,7 @@
 #include "foundation/logging/logging.h"
 #include "foundation/text/utf16.h"
 #include "foundation/version.h"
+#include "gpu/modules.h"
 #include "host/kernel/file_names.h"
 #include "imaging/modules.h"
 #include "platform/loop/application.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         modules.add(zt::imagingModules());
         modules.add(zt::drawingModules());
         modules.add(zt::platformModules());
+        modules.add(zt::gpuModules());
         modules.startAll();
         const int status = run(programArguments(argc, argv));
         modules.stopAll();

@@ -1,11 +1,13 @@
 #pragma once
 // A console reporter that, after the usual table, prints for each pair of benchmarks (ours,
-// peer) how many times faster ours ran: peer time / our time, so above 1 means faster.
+// peer) how many times faster ours ran: peer time / our time, so above 1 means faster. With
+// --benchmark_repetitions the medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +28,14 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !medians_.count(r.benchmark_name()))
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times_[r.run_name.str()] = r.GetAdjustedRealTime();
+                medians_.insert(r.run_name.str());
+            }
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -42,6 +50,7 @@ public:
 private:
     std::vector<Pair> pairs_;
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 // Starts the listed modules, in order, for the life of the benchmark program; stops them at the end.

@@ -26,9 +26,12 @@ struct SharedBuffer {
     }
     int32_t stride() const { return (w * bytesPerPixel + 3) & ~3; }
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+    uint8_t* pixel(int32_t x, int32_t y) {
+        return bytes() + static_cast<std::size_t>(y) * stride() + x * bytesPerPixel;
+    }
     Ref<RowImage> image(PixelFormat* format) {
         std::vector<uint8_t*> rows(h);
-        for (int32_t y = 0; y < h; ++y) rows[y] = bytes() + static_cast<std::size_t>(y) * stride();
+        for (int32_t y = 0; y < h; ++y) rows[y] = pixel(0, y);
         return RowImage::create({w, h}, format, std::move(rows), stride());
     }
     pixman_image_t* pixman(pixman_format_code_t format) {

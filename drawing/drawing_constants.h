@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "drawing/color/color.h"
@@ -47,6 +48,19 @@ constexpr double singularBasisInverse = 0.0;
 // low 16 bits are the weight of the next one; rounding never pushes a position past its sample.
 constexpr float fixedPointScale = 65536.0f;
 constexpr float fixedPointOffset = 0.5f;
+
+} // namespace zt
+
+namespace zt {
+
+// Transformed pictures. A cell's classification starts from limits beyond every coordinate; the
+// quad's edges pull them in.
+constexpr float classifyLeftStart = -std::numeric_limits<float>::max();
+constexpr float classifyRightStart = std::numeric_limits<float>::max();
+// Stretch weights are rint(fraction x 65536 - this): an exact half rounds toward the left (or
+// upper) sample, and a position a hair short of a whole source step still weighs 65536, so the
+// last target column lands on the last source column exactly.
+constexpr double stretchWeightOffset = 1.0 / 256;
 
 } // namespace zt
 
@@ -127,5 +141,23 @@ constexpr PixelPoint paintStartOrigin{0, 0};
 constexpr int32_t fallbackFontAscent = 12;
 constexpr int32_t fallbackFontDescent = 3;
 constexpr int32_t fallbackFontHeight = 15;
+
+} // namespace zt
+
+namespace zt {
+
+// The classes of the Unicode character table. Unassigned code points, surrogates and private use
+// are class 0; letters 1 (every cased character among them); combining marks 2 (nonspacing,
+// spacing and enclosing). The other five: decimal digits; other numbers (letter numbers such as
+// Roman numerals, and the rest); punctuation; symbols; separators together with the control and
+// format characters.
+constexpr uint8_t unicodeUnassigned = 0;
+constexpr uint8_t unicodeLetter = 1;
+constexpr uint8_t unicodeMark = 2;
+constexpr uint8_t unicodeDigit = 3;
+constexpr uint8_t unicodeOtherNumber = 4;
+constexpr uint8_t unicodePunctuation = 5;
+constexpr uint8_t unicodeSymbol = 6;
+constexpr uint8_t unicodeSeparator = 7;
 
 } // namespace zt

@@ -1,7 +1,8 @@
 // Plays arbitrary bytes the way a playback instance plays a source: probed as a WAV and as an
 // MP3 file, then decoded by the decoder the factory makes (raw WAV data, MS ADPCM through the
-// conversion streams, MP3 through libmpg123) with a seek and block after block to the end.
-// Anything that escapes (a crash, a hang, a broken contract, a sanitizer report) fails.
+// conversion streams, MP3 through libmpg123, and FFmpeg for what only the fallback probe takes)
+// with a seek and block after block to the end. Anything that escapes (a crash, a hang, a broken
+// contract, a sanitizer report) fails.
 #include <cstddef>
 #include <cstdint>
 

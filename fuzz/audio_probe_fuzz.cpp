@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the audio format probe, as a WAV source and as an MP3 source, the way
-// a voice probes its source once before it plays. Anything that escapes (a crash, a hang, a
-// broken contract, a sanitizer report) fails.
+// a voice probes its source once before it plays; what neither takes goes to the fallback probe
+// and FFmpeg. Anything that escapes (a crash, a hang, a broken contract, a sanitizer report)
+// fails.
 #include <cstddef>
 #include <cstdint>
 

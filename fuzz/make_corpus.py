@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the BMP, container, settings text and inflate fuzz targets into
-fuzz/corpus/<target>/: small well-formed files of each variant the decoders take apart, from
-which the fuzzer mutates. Run from anywhere; the files are committed beside it."""
+"""Writes the seed inputs of the BMP, container, settings text, inflate and module resource fuzz
+targets into fuzz/corpus/<target>/: small well-formed files of each variant the decoders take
+apart, from which the fuzzer mutates. Run from anywhere; the files are committed beside it."""
 import os
 import struct
 import zlib
@@ -78,3 +78,51 @@ sample = bytes((i % 251) ^ (i // 100) for i in range(3000))
 save("inflate_stream_fuzz", "zlib", zlib.compress(sample, 9))
 save("inflate_stream_fuzz", "raw", raw_deflate(sample))
 save("inflate_stream_fuzz", "stored", zlib.compress(sample[:300], 0))
+
+
+def pe_with_resources(types):
+    """A 64-bit PE file with one ".rsrc" section: types maps a type id to {name id: data}, each
+    in language 1033."""
+    address = 0x2000
+    leaves = [(t, n, d) for t in sorted(types) for n, d in sorted(types[t].items())]
+    directories = 16 + 8 * len(types) + sum(16 + 8 * len(types[t]) + 24 * len(types[t]) for t in types)
+    entries_at = directories
+    data_at = entries_at + 16 * len(leaves)
+    tree, data, entries = b"", b"", b""
+    tree += struct.pack("<IIIHH", 0, 0, 0, 0, len(types))
+    at = 16 + 8 * len(types)
+    for t in sorted(types):
+        tree += struct.pack("<II", t, 0x80000000 | at)
+        at += 16 + 8 * len(types[t]) + 24 * len(types[t])
+    leaf = 0
+    for t in sorted(types):
+        here_at = len(tree)
+        tree += struct.pack("<IIIHH", 0, 0, 0, 0, len(types[t]))
+        language_at = here_at + 16 + 8 * len(types[t])
+        for n in sorted(types[t]):
+            tree += struct.pack("<II", n, 0x80000000 | language_at)
+            language_at += 24
+        for _ in types[t]:
+            tree += struct.pack("<IIIHH", 0, 0, 0, 0, 1) + struct.pack("<II", 1033, entries_at + 16 * leaf)
+            leaf += 1
+    for _, _, d in leaves:
+        entries += struct.pack("<IIII", address + data_at + len(data), len(d), 0, 0)
+        data += d
+    section = tree + entries + data
+    coff = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, 0, 0x2022)
+    raw = 0x200
+    header = struct.pack("<8sIIIIIIHHI", b".rsrc", len(section), address, len(section), raw, 0, 0, 0, 0, 0x40000040)
+    dos = b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40)
+    head = dos + b"PE\0\0" + coff + header
+    return head + bytes(raw - len(head)) + section
+
+
+def string_block(strings):
+    return b"".join(struct.pack("<H", len(s)) + s.encode("utf-16-le") for s in strings + [""] * (16 - len(strings)))
+
+
+icon_image = info_header(1, 2, 32) + bytes([1, 2, 3, 255]) + bytes(4)
+group = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHIH", 1, 1, 0, 0, 1, 32, len(icon_image), 1)
+save("module_resources_fuzz", "strings-and-group",
+     pe_with_resources({3: {1: icon_image}, 6: {1: string_block(["zero", "one"]), 2: string_block(["sixteen"])},
+                        14: {5: group}}))

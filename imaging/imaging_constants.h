@@ -3,6 +3,7 @@
 // formats first, then loading, colour management and one section per file format.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "drawing/drawing_constants.h"
 
@@ -46,6 +47,29 @@ constexpr const char16_t* sniffedExtension = u".jpg";
 constexpr const char16_t* sniffedReplacement = u".png";
 
 } // namespace zt::imaging
+
+// ---- Setting values --------------------------------------------------------------------------
+
+namespace zt::settingTexts {
+
+// The keywords of keyword flags, for bits 1, 2, 4 and 8: the font style words, so that a style
+// value reads the same as the style part of a font text.
+inline constexpr const char16_t* const* flagKeywords = fontStyleWords;
+inline constexpr int32_t flagKeywordCount = fontStyleWordCount;
+inline constexpr uint8_t fieldSeparator = ',';
+
+// The one value equalsFixedText answers true for.
+inline constexpr const char16_t* fixedValueText = u"default";
+
+// Lines of two numbers and a text start with this prefix, which the reader skips unread.
+inline constexpr std::u16string_view twoIntsLinePrefix = u"PositionText:";
+static_assert(twoIntsLinePrefix.size() == 13);
+inline constexpr char16_t twoIntsLineSeparator = u':';
+
+// Digits after the point of a float written as a setting value.
+inline constexpr int32_t floatValueDecimals = 6;
+
+} // namespace zt::settingTexts
 
 // ---- Colour management -----------------------------------------------------------------------
 
@@ -225,3 +249,33 @@ inline constexpr int32_t maxResourceTreeDepth = 8;
 inline constexpr const char16_t* iconPngEntryName = u"icon.png";
 
 } // namespace zt::iconTexts
+
+// ---- Icon service ----------------------------------------------------------------------------
+
+namespace zt {
+
+// Icons are shown at this many pixels on a screen of baseIconDpi, scaled with the screen's DPI.
+inline constexpr int32_t defaultIconSize = 16;
+inline constexpr int32_t baseIconDpi = 96;
+
+} // namespace zt
+
+namespace zt::iconServiceTexts {
+
+// Files read as icon or cursor files (compared without case); any other file is read as a PE file.
+inline constexpr const char16_t* iconFileExtensions[2] = {u".ico", u".cur"};
+// A location is a path, then after its last comma the icon: a minus sign and a group name, or
+// the ordinal of a group.
+inline constexpr char16_t locationSeparator = u',';
+inline constexpr char16_t groupNameMark = u'-';
+// The group of an executable or library named without an icon: the first id resource compilers give.
+inline constexpr const char16_t* defaultGroupName = u"1";
+// The system icon library is the one the program ships in its data folder (the Windows folder
+// of the path macros); a copy the user keeps in the local application-data folder replaces it.
+// The fallback is the shipped library too: an install without it shows no icons rather than
+// icons of another library under numbers meant for this one.
+inline constexpr const char16_t* primaryLibrary = u"%WINDIR%/zoetrope-icons.dll";
+inline constexpr const char16_t* alternativeLibrary = u"%LOCALAPPDATA%/zoetrope/zoetrope-icons.dll";
+inline constexpr const char16_t* fallbackLibrary = u"%WINDIR%/zoetrope-icons.dll";
+
+} // namespace zt::iconServiceTexts

@@ -5,6 +5,8 @@
 #include "imaging/color/color_profile.h"
 #include "imaging/container/container_loader.h"
 #include "imaging/gif/gif_loader.h"
+#include "imaging/icons/icon_locations.h"
+#include "imaging/icons/icon_service.h"
 #include "imaging/jpeg/jpeg_loader.h"
 #include "imaging/loading/image_loader.h"
 #include "imaging/operations/composite.h"
@@ -39,6 +41,9 @@ const ModuleList& imagingModules() {
         {"gif loader", registerGifLoaders, nullptr},
         {"resampling", startResampleModule, stopResampleModule},
         {"compositing", nullptr, stopCompositeModule},
+        // Icons load through the loaders above; the service installed later is freed first.
+        {"icon locations", startIconLocationModule, stopIconLocationModule},
+        {"icon service", nullptr, releaseIconService},
     };
     return modules;
 }

@@ -169,4 +169,21 @@ inline constexpr uint16_t standardOutputChannels = 2;
 inline constexpr uint16_t standardOutputBits = 16;
 inline constexpr bool mp3ThroughFFmpegDefault = false;
 
+// Sound through FFmpeg: the codec (by its display name) whose seek before anything was decoded
+// decodes a packet first, the decodes in a row that fail or leave the chunk's time where it was
+// after which a seek stops decoding forward, the name the fallback probe gives FFmpeg (the
+// source's extension follows it), and the log lines.
+inline constexpr const char16_t* seekDecodeFirstCodec = u"-";
+inline constexpr int32_t seekStallLimit = 8;
+inline constexpr const char16_t* ffmpegProbeName = u"probe";
+inline constexpr const char16_t* logNoAudioStream = u"Audio: the input has no audio stream";
+inline constexpr const char16_t* logNotAudioStream = u"Audio: no audio stream at index ";
+inline constexpr const char16_t* logNoAudioDecoder = u"Audio: FFmpeg has no decoder for codec ";
+inline constexpr const char16_t* logOfStream = u" of stream ";
+inline constexpr const char16_t* logAudioCodecNotOpened = u"Audio: the decoder did not open for stream ";
+inline constexpr const char16_t* logResamplerNotStarted = u"Audio: the resampler did not start: ";
+inline constexpr const char16_t* logNoResampler = u"Audio: no resampler for the frame's format";
+inline constexpr const char16_t* logNoConversionMemory = u"Audio: no memory for the converted samples";
+inline constexpr const char16_t* logResamplingFailed = u"Audio: resampling failed: ";
+
 } // namespace zt::mediaTexts

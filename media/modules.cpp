@@ -1,6 +1,7 @@
 #include "media/modules.h"
 
 #include "media/audio/decoders/decoder_factory.h"
+#include "media/audio/ffmpeg/ffmpeg_audio_module.h"
 #include "media/audio/mpg123/mpg123_source.h"
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/audio/worker/audio_worker_thread.h"
@@ -15,6 +16,8 @@ const ModuleList& mediaModules() {
         {"ffmpeg libraries", startFFmpegModule, stopFFmpegModule},
         // Ends before the libraries' module: the shared device goes while FFmpeg is still set up.
         {"ffmpeg hardware", nullptr, releaseHardwareDecoding},
+        // The sound log: made before, and released after, everything of the sound system.
+        {"ffmpeg audio", startFFmpegAudioModule, stopFFmpegAudioModule},
         {"audio streams", startAudioStreamModule, stopAudioStreamModule},
         // Ends before the streams: instances that the worker still holds close their sources.
         {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},

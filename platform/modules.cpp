@@ -1,12 +1,15 @@
 #include "platform/modules.h"
 
+#include "platform/clipboard/clipboard.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
+#include "platform/icons/shell_icon_service.h"
 #include "platform/input/cursors.h"
 #include "platform/input/pointer_input.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
 #include "platform/loop/timers.h"
+#include "platform/registry/classes_root.h"
 #include "platform/registry/registry_key.h"
 #include "platform/registry/user_registry_store.h"
 #include "platform/shell/shell_namespace.h"
@@ -16,6 +19,7 @@
 #include "platform/system/screen_saver.h"
 #include "platform/windows/hidden_tool_window.h"
 #include "platform/windows/native_window.h"
+#include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
 #include "platform/windows/win32/win32_window_backend.h"
 
@@ -42,11 +46,18 @@ const ModuleList& platformModules() {
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
         // The backend of every native window; it ends before the native windows' module.
         {"win32Windows", initWin32WindowUnit, finishWin32WindowUnit},
+        {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
+        // A clipboard listener and a timer: it ends before the application and the timers.
+        {"clipboard", startClipboardModule, stopClipboardModule},
         {"registryKeys", startRegistryKeyModule, stopRegistryKeyModule},
         {"specialFolders", startSpecialFolderModule, stopSpecialFolderModule},
         // The current user's keys are kept in the roaming application-data folder.
         {"registryStore", startRegistryStoreModule, stopRegistryStoreModule},
         {"shellNamespace", startShellNamespaceModule, stopShellNamespaceModule},
+        // The classes root answers file types with icons of the icon library, which the shell
+        // icons read with the expanded paths of the special folders and the screen's DPI.
+        {"classesRoot", startClassesRootModule, stopClassesRootModule},
+        {"shellIcons", startShellIconModule, stopShellIconModule},
     };
     return modules;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed texts and open values the platform layer chooses: library, class and device names,
-// the version and locale defaults, the empty rectangle, and the open values of the registry, path
-// and shell modules, the key names and the input texts, and the native windows' open values.
+// the version and locale defaults, the empty rectangle, the clipboard's log lines, and the open
+// values of the registry, path and shell modules, the key names and the input texts, and the
+// native windows' open values.
 #include <cstdint>
 
 #include "drawing/color/color.h"
@@ -31,6 +32,18 @@ struct PlatformTexts {
 inline constexpr PlatformTexts platformTexts{
     u"dwmapi.dll", u"user32.dll", u"wtsapi32.dll", u"ZoetropeApplicationWindow",
     u"user32.dll", " A ",         "DISPLAY",       u"ZoetropeToolWindow",
+};
+
+// The clipboard's log lines: a memory block for data to store that could not be allocated or
+// locked, and a block of the clipboard's that could not be locked.
+struct ClipboardTexts {
+    const char16_t* logNoBlock;
+    const char16_t* logBlockNotLocked;
+};
+
+inline constexpr ClipboardTexts clipboardTexts{
+    u"Clipboard: no memory block for the data",
+    u"Clipboard: data block could not be locked",
 };
 
 // The signal a native window re-emits each window event as, by event kind (0 to 13): the kind
@@ -263,6 +276,101 @@ inline constexpr InputTexts inputTexts{
     u"MSWHEEL_ROLLMSG",
     u"\u0000\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C\u25BA"
     u"\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC ",
+};
+
+// Shell icon locations. The fixed locations name groups of the shipped icon library by id
+// (data/icons/icons.txt): the default application, document and folder, the drive kinds, the
+// network share, and the standard kinds 1 to 4 of message boxes (error, question, warning,
+// information).
+struct ShippedIconIds {
+    int32_t application;
+    int32_t document;
+    int32_t folder;
+    int32_t unknownDrive;
+    int32_t systemDrive;
+    int32_t fixedDrive;
+    int32_t ramDisk;
+    int32_t networkDrive;
+    int32_t cdromDrive;
+    int32_t removableDrive;
+    int32_t networkShare;
+    int32_t standardKinds[4];
+};
+
+inline constexpr ShippedIconIds shippedIconIds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, {12, 13, 14, 15}};
+
+// The shipped icon of each generic icon of the shared MIME database; other generic icons get
+// none, which shows the default document.
+struct GenericIconId {
+    const char* name;
+    int32_t id;
+};
+
+inline constexpr GenericIconId genericIconIds[] = {
+    {"application-x-executable", 1},
+    {"x-office-document", 2},
+    {"folder", 3},
+    {"text-x-generic", 16},
+    {"text-x-generic-template", 16},
+    {"text-x-script", 16},
+    {"text-html", 16},
+    {"image-x-generic", 17},
+    {"audio-x-generic", 18},
+    {"video-x-generic", 19},
+    {"package-x-generic", 20},
+    {"font-x-generic", 21},
+    {"x-office-spreadsheet", 22},
+    {"x-office-presentation", 23},
+};
+
+// Where icon locations are looked up: the registry's class keys (the classes root needs no
+// prefix, the machine's classes lie under its own), the default-icon sub-key of a type or class,
+// the class-id branch; the system folder bare library names are found in; extensions as Windows
+// names them (executables and libraries, whose icons are their own, read through the PE reader);
+// and the folder settings file that folders copied from Windows carry, with the attributes that
+// mark a folder as customised (read-only or system).
+struct ShellIconTexts {
+    const char16_t* rootClassesPrefix;
+    const char16_t* machineClassesPrefix;
+    const char16_t* machineClassesKey;
+    const char16_t* defaultIconSuffix;
+    const char16_t* classIdPrefix;
+    const char16_t* systemFolderPrefix;
+    const char16_t* executableExtensions[2];
+    // A library without a comma that has no default group shows its first icon.
+    const char16_t* libraryExtension;
+    const char16_t* firstIconSuffix;
+    const char16_t* folderSettingsFile;
+    const char16_t* folderSettingsSection;
+    const char16_t* iconLocationKey;
+    const char16_t* iconFileKey;
+    const char16_t* iconIndexKey;
+    const char16_t* classIdKey;
+    const char16_t* displayNameKey;
+    // A display name "@module,-id" is the module's string id.
+    char16_t stringResourceMark;
+    uint16_t customFolderAttributes;
+};
+
+inline constexpr ShellIconTexts shellIconTexts{
+    u"",
+    u"Software\\Classes\\",
+    u"Software\\Classes",
+    u"\\DefaultIcon",
+    u"CLSID\\",
+    u"%WINDIR%/",
+    {u".exe", u".scr"},
+    u".dll",
+    u",0",
+    u"desktop.ini",
+    u".ShellClassInfo",
+    u"IconResource",
+    u"IconFile",
+    u"IconIndex",
+    u"CLSID",
+    u"LocalizedResourceName",
+    u'@',
+    0x1 | 0x4,
 };
 
 } // namespace zt

@@ -51,6 +51,9 @@ Color lerpColor(Color a, Color b, int32_t t);
 
 // Source-over of color onto the 4-byte pixel (blue, green, red, alpha; straight alpha) in place.
 void blendPixel(uint8_t* pixel, Color color);
+// The same over count pixels in a row: colors[i] onto pixel i, or one color onto every pixel.
+void blendPixels(uint8_t* pixels, const Color* colors, int32_t count);
+void blendPixelRun(uint8_t* pixels, Color color, int32_t count);
 
 bool sameRgbTriple(RgbTriple a, RgbTriple b);
 // a == b, or, when bothTransparentEqual is set, both have alpha 0.

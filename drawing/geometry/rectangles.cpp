@@ -7,6 +7,10 @@
 
 namespace zt {
 
+Rect makeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return {left, top, right, bottom};
+}
+
 RectF makeRectF(float left, float top, float right, float bottom) {
     return {left, top, right, bottom};
 }

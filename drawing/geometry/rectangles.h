@@ -35,6 +35,7 @@ struct RectF {
     float bottom = 0;
 };
 
+Rect makeRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 RectF makeRectF(float left, float top, float right, float bottom);
 RectF makeRectFSized(float x, float y, float width, float height);
 RectF rectFFromRect(const Rect& rect);

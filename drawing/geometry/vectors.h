@@ -17,6 +17,13 @@ struct Vec3 {
     float z = 0;
 };
 
+struct Vec4 {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float w = 0;
+};
+
 // On equality (or a NaN) the second argument.
 float minFloat(float a, float b);
 float maxFloat(float a, float b);

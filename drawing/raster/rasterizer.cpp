@@ -231,7 +231,7 @@ void Rasterizer::paintPixels(uint32_t* pixels, int32_t count, uint32_t coverage)
         return;
     }
     const Color color = coverage < fullCoverage ? scaledAlpha(paintColor_, coverage) : paintColor_;
-    for (int32_t i = 0; i < count; ++i) blendPixel(reinterpret_cast<uint8_t*>(pixels + i), color);
+    blendPixelRun(reinterpret_cast<uint8_t*>(pixels), color, count);
 }
 
 void Rasterizer::writeSpan(void* context, EdgeList*, int32_t row, int32_t firstX, int32_t lastX,

@@ -137,4 +137,8 @@ int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(static_cast<int64_t>(a) * b / c);
 }
 
+int64_t roundedQuotient(int64_t a, int64_t b) {
+    return (2 * a + b) / (2 * b);
+}
+
 } // namespace zt

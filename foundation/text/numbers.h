@@ -32,5 +32,7 @@ bool parseHexDigits(const String& text, int32_t position, int32_t count, uint8_t
 int32_t clampInt(int32_t value, int32_t low, int32_t high);
 // a * b with a 64-bit product, divided by c toward zero; -1 when c is 0, as the system's MulDiv.
 int32_t mulDiv(int32_t a, int32_t b, int32_t c);
+// a / b rounded to the nearest integer, halves up; for a >= 0 and b > 0.
+int64_t roundedQuotient(int64_t a, int64_t b);
 
 } // namespace zt

@@ -1,6 +1,7 @@
 #include "foundation/text/utf16.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/core/assert.h"
 #include "host/kernel/code_pages.h"
@@ -69,6 +70,10 @@ TextRange clampTextRange(std::size_t length, int32_t start, int32_t count) {
     int64_t available = std::max<int64_t>(static_cast<int64_t>(length) - offset, 0);
     int64_t n = std::clamp<int64_t>(count, 0, available);
     return {static_cast<int32_t>(std::min<int64_t>(offset, static_cast<int64_t>(length))), static_cast<int32_t>(n)};
+}
+
+int32_t textLength(const Char* text) {
+    return text ? static_cast<int32_t>(std::char_traits<Char>::length(text)) : 0;
 }
 
 bool codePointToUtf16(uint32_t codePoint, Char& first, Char& second) {

@@ -16,6 +16,8 @@ struct TextRange {
     int32_t count;
 };
 TextRange clampTextRange(std::size_t length, int32_t start, int32_t count);
+// The units before the first zero unit; 0 for null.
+int32_t textLength(const Char* text);
 
 inline bool isHighSurrogate(uint32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;

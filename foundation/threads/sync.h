@@ -122,6 +122,21 @@ void createGlobalMutex(GlobalMutex& handle);
 // An abandoned mutex counts as taken; a failed wait is an assertion failure.
 void lockGlobalMutex(GlobalMutex handle);
 void unlockGlobalMutex(GlobalMutex handle);
+// Holds a global mutex for a scope: the lock is left on every path.
+class GlobalMutexGuard {
+public:
+    explicit GlobalMutexGuard(GlobalMutex handle)
+        : handle_(handle) {
+        lockGlobalMutex(handle_);
+    }
+    ~GlobalMutexGuard() { unlockGlobalMutex(handle_); }
+    GlobalMutexGuard(const GlobalMutexGuard&) = delete;
+    GlobalMutexGuard& operator=(const GlobalMutexGuard&) = delete;
+
+private:
+    GlobalMutex handle_;
+};
+
 host::HANDLE createMutexHandle(host::SECURITY_ATTRIBUTES* attributes, bool initialOwner, const char16_t* name);
 // How many handles the registry holds.
 int32_t globalMutexCount();

@@ -54,6 +54,47 @@ constexpr int32_t dissolveSpreadLimit = 100;
 // cannot ask for a table of billions of cells. A negative count is read as 0 (nothing drawn).
 constexpr int32_t dissolveMaxCellCount = 1024;
 
+// The 3D effects' ease over the fraction 0..1: k x^2 below the threshold, 1 - k (1 - x)^2 from it
+// on. Threshold 0.5 with k = 2 makes the halves meet at 0.5 with the same slope.
+constexpr double flipEaseThreshold = 0.5;
+constexpr double flipEaseFactor = 2.0;
+// The fold's parameter is the fraction times this angle: its two leaves turn a quarter each.
+constexpr double foldAngleScale = std::numbers::pi;
+// The flip turns the page half a turn over the run; from the quarter turn on the far side faces
+// the viewer, which the flip draws unmirrored.
+constexpr double flipAngleScale = std::numbers::pi;
+constexpr double flipQuarterTurn = std::numbers::pi / 2;
+// The flipped page's brightness is |cos a| x k1 + k0: 255 flat, 100 edge-on.
+constexpr double flipBrightnessScale = 155.0;
+constexpr double flipBrightnessBase = 100.0;
+// The strip flip slides by sin(x x this angle): all the way out at the end of each phase.
+constexpr double stripFlipSlideAngleScale = std::numbers::pi / 2;
+// Its tilt is given in degrees: divided by the first, times the second.
+constexpr double stripFlipTiltDivisor = 180.0;
+constexpr double stripFlipTiltMultiplier = std::numbers::pi;
+// From this fraction of the run on the strip flip's two renders of a frame change pictures.
+constexpr double stripFlipHalfRun = 0.5;
+// The floor reflection mirrors the lowest quarter of the picture below it; its brightness falls
+// from full at the picture's bottom edge to 0 a quarter of the placement height below.
+constexpr double stripFlipReflectionStart = 0.75;
+constexpr double stripFlipReflectionFade = 0.25;
+
+// The fold's leaves turn in from behind the picture: at the start a leaf's free edge is this
+// fraction shorter than its hinge, shrinking towards the fold point's height.
+constexpr float foldPerspective = 0.3f;
+// The tile shapes take their tile side from the size they are given, limited so that a page cannot
+// ask for a tile below a few pixels or for more tiles than a frame should draw.
+constexpr float shapeMinTileSide = 4.0f;
+constexpr int32_t shapeMaxTilesPerSide = 64;
+// Of a tile wave's run, the part over which the tiles start one after another; each tile then
+// turns or grows over the rest.
+constexpr float shapeTileWaveSpread = 0.5f;
+// The blinds' and the doors' parameter is their turn in degrees, up to the leaves lying flat.
+constexpr float shapeTurnDegrees = 90.0f;
+// The doors' leaves turn in from behind the picture; their depth (the size given) is seen from
+// an eye this many times the rectangle's width plus height away.
+constexpr float shapeDoorEyeDistance = 1.0f;
+
 // The page curl. The curl directions of the curved strip: a and b are the two senses along an
 // axis, c and d the two components of a diagonal (unit length).
 constexpr float curlAxisPositive = 1.0f;

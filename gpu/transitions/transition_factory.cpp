@@ -5,8 +5,12 @@
 #include "drawing/geometry/fixed_point.h"
 #include "gpu/transitions/cross_fade_transition.h"
 #include "gpu/transitions/curl/page_curl_transition.h"
+#include "gpu/transitions/flips/flip_transition.h"
+#include "gpu/transitions/flips/strip_flip_transition.h"
 #include "gpu/transitions/push_transition.h"
 #include "gpu/transitions/random_dissolve_transition.h"
+#include "gpu/transitions/shapes/fold_transition_3d.h"
+#include "gpu/transitions/shapes/shape_transition_3d.h"
 #include "gpu/transitions/slide_transition.h"
 #include "gpu/transitions/transition_constants.h"
 #include "gpu/transitions/wipes/box_wipe_transition.h"
@@ -70,6 +74,33 @@ int32_t firstSetFlag(const TransitionDescriptor& d, std::initializer_list<int32_
         ++position;
     }
     return -1;
+}
+
+// g6: the fold about the centre, mirrored with g1. Otherwise a shape whose variant comes from
+// the first set flag of g2, g3, g4, g5, g7, g8, g9, g10; g1 makes it take the old picture away.
+Ref<Transition> makeShape3D(const TransitionRequest& request) {
+    constexpr float c = centreFraction;
+    const TransitionDescriptor& d = request.descriptor;
+    const bool mirrored = d.flag(1);
+    if (d.flag(6)) return makeRef<FoldTransition3D>(c, c, mirrored);
+    constexpr int32_t variants[8] = {8, 1, 5, 4, 2, 7, 3, 6};
+    const int32_t position = firstSetFlag(d, {2, 3, 4, 5, 7, 8, 9, 10});
+    if (position < 0) return nullptr;
+    const auto size = static_cast<float>((request.width + static_cast<double>(request.height)) * c * d.floatParam(0));
+    return makeRef<ShapeTransition3D>(variants[position] + (mirrored ? shapeVariantCount : 0), size);
+}
+
+Ref<Transition> makeFlip(const TransitionRequest& request) {
+    const TransitionDescriptor& d = request.descriptor;
+    const int32_t direction = directionFromFlags(d);
+    return direction ? makeRef<FlipTransition>(direction, d.floatParam(0), d.flag(4), d.flag(5)) : nullptr;
+}
+
+Ref<Transition> makeStripFlip(const TransitionRequest& request) {
+    const TransitionDescriptor& d = request.descriptor;
+    const int32_t direction = directionFromFlags(d);
+    return direction ? makeRef<StripFlipTransition>(direction, d.floatParam(0), d.floatParam(1), d.floatParam(2))
+                     : nullptr;
 }
 
 template <typename Wipe> Ref<Transition> makeWipe(float xFraction, float yFraction, bool drawsOld) {
@@ -172,19 +203,19 @@ Ref<Transition> makeCustom(const TransitionRequest& request) {
 
 using TransitionMaker = Ref<Transition> (*)(const TransitionRequest&);
 
-// By kind, from 1. The effects still to come stand in as cross-fades.
+// By kind, from 1.
 constexpr TransitionMaker makers[] = {
     makeRandomDissolve, // 1
     makeCrossFade,      // 2
-    makeCrossFade,      // 3: the 3D fold and shapes
+    makeShape3D,        // 3
     makeCentreReveal,   // 4
     makeSplit,          // 5
     makeEdgeWipe,       // 6
     makePush,           // 7
     makeSlide,          // 8
     makePageCurl,       // 9
-    makeCrossFade,      // 10: the flip
-    makeCrossFade,      // 11: the strip flip
+    makeFlip,           // 10
+    makeStripFlip,      // 11
     makeCustom,         // 12
 };
 constexpr int32_t firstKind = 1;

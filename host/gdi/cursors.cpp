@@ -17,13 +17,6 @@ namespace host {
 
 namespace {
 
-class CursorObject : public GdiObject {
-public:
-    CursorShape shape;
-    // Shared objects are never freed: every holder of the handle may still use it.
-    bool shared = false;
-};
-
 struct CursorState {
     std::mutex lock;
     HCURSOR current = 0;
@@ -70,29 +63,41 @@ bool hasAlpha(const PixelSurface& s) {
     return false;
 }
 
-void colourPixels(CursorShape& shape, const PixelSurface& colour, const PixelSurface& mask) {
+// Without alpha the mask and the colour are kept for drawing, where they apply one after the other.
+void colourPixels(CursorObject& object, const PixelSurface& colour, const PixelSurface& mask) {
+    CursorShape& shape = object.shape;
     const bool alpha = hasAlpha(colour);
+    const std::size_t count = shape.pixels.size();
+    if (!alpha) object.masks = {std::vector<uint8_t>(count), std::vector<uint32_t>(count)};
     for (int32_t y = 0; y < shape.height; ++y)
         for (int32_t x = 0; x < shape.width; ++x) {
-            uint32_t& p = shape.pixels[static_cast<std::size_t>(y) * shape.width + x];
+            const std::size_t i = static_cast<std::size_t>(y) * shape.width + x;
             if (alpha) {
                 const uint8_t* b = colour.row(y) + x * 4;
-                p = static_cast<uint32_t>(b[3]) << 24 | b[2] << 16 | b[1] << 8 | b[0];
-            } else {
-                p = maskSet(mask, x, y) ? 0 : argbOf(colour.pixel(x, y));
+                shape.pixels[i] = static_cast<uint32_t>(b[3]) << 24 | b[2] << 16 | b[1] << 8 | b[0];
+                continue;
             }
+            const bool andBit = maskSet(mask, x, y);
+            object.masks.andBits[i] = andBit;
+            object.masks.xorColours[i] = argbOf(colour.pixel(x, y)) & 0xFFFFFF;
+            shape.pixels[i] = andBit ? 0 : argbOf(colour.pixel(x, y));
         }
 }
 
 // AND and XOR masks one above the other: AND clear shows the XOR bit as white or black, AND set
-// leaves the screen (XOR clear) or inverts it, which shows black here.
-void monochromePixels(CursorShape& shape, const PixelSurface& mask) {
+// leaves the screen (XOR clear) or inverts it, which the driver shows black.
+void monochromePixels(CursorObject& object, const PixelSurface& mask) {
+    CursorShape& shape = object.shape;
+    const std::size_t count = shape.pixels.size();
+    object.masks = {std::vector<uint8_t>(count), std::vector<uint32_t>(count)};
     for (int32_t y = 0; y < shape.height; ++y)
         for (int32_t x = 0; x < shape.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * shape.width + x;
             const bool andBit = maskSet(mask, x, y);
             const bool xorBit = maskSet(mask, x, y + shape.height);
-            shape.pixels[static_cast<std::size_t>(y) * shape.width + x] =
-                andBit ? (xorBit ? 0xFF000000u : 0) : (xorBit ? 0xFFFFFFFFu : 0xFF000000u);
+            object.masks.andBits[i] = andBit;
+            object.masks.xorColours[i] = xorBit ? 0xFFFFFF : 0;
+            shape.pixels[i] = andBit ? (xorBit ? 0xFF000000u : 0) : (xorBit ? 0xFFFFFFFFu : 0xFF000000u);
         }
 }
 
@@ -116,25 +121,6 @@ BOOL destroyCursorObject(uintptr_t handle, uint32_t error) {
     }
     removeGdiObject(handle);
     return TRUE;
-}
-
-bool readWholeFile(const char16_t* name, std::vector<uint8_t>& bytes) {
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    uint32_t high = 0;
-    const uint32_t size = GetFileSize(file, &high);
-    bool ok = size != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
-    if (ok && (high || size > maxIconFileBytes)) {
-        SetLastError(ERROR_INVALID_DATA);
-        ok = false;
-    }
-    uint32_t read = 0;
-    if (ok) {
-        bytes.resize(size);
-        ok = ReadFile(file, bytes.data(), size, &read) && read == size;
-    }
-    CloseHandle(file);
-    return ok;
 }
 
 // A cursor object of the bytes of an icon or cursor file; 0 with the last error set.
@@ -190,17 +176,22 @@ HICON CreateIconIndirect(const ICONINFO* info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    CursorShape shape;
+    auto object = std::make_unique<CursorObject>();
+    CursorShape& shape = object->shape;
     shape.width = colour ? colour->surface.width : mask->surface.width;
     shape.height = colour ? colour->surface.height : mask->surface.height / 2;
     shape.pixels.assign(static_cast<std::size_t>(shape.width) * shape.height, 0);
     if (colour)
-        colourPixels(shape, colour->surface, mask->surface);
+        colourPixels(*object, colour->surface, mask->surface);
     else
-        monochromePixels(shape, mask->surface);
+        monochromePixels(*object, mask->surface);
     shape.hotSpot = info->fIcon ? POINT{shape.width / 2, shape.height / 2}
                                 : POINT{static_cast<int32_t>(info->xHotspot), static_cast<int32_t>(info->yHotspot)};
-    return addCursor(std::move(shape), false);
+    return addGdiObject(std::move(object));
+}
+
+HICON iconFromFileBytes(const uint8_t* data, std::size_t size, int32_t width, int32_t height) {
+    return decodeCursor(data, size, width, height, false);
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
@@ -226,7 +217,9 @@ uintptr_t LoadImageW(HINSTANCE instance, const char16_t* name, UINT type, int32_
         }
         auto load = [&] {
             std::vector<uint8_t> bytes;
-            return readWholeFile(name, bytes) ? decodeCursor(bytes.data(), bytes.size(), width, height, shared) : 0;
+            return readWholeFile(name, maxIconFileBytes, bytes)
+                       ? decodeCursor(bytes.data(), bytes.size(), width, height, shared)
+                       : 0;
         };
         return shared ? sharedObject(requestKey(type, width, height, "file:") + name, load) : load();
     }

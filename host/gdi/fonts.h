@@ -1,9 +1,9 @@
 #pragma once
 // Fonts and text in GDI's shape: logical fonts made into font objects, the text and outline
-// metrics of the font selected into a context, character widths and text extents, and text drawn
-// into memory contexts. Faces come from fontconfig, outlines from FreeType; measurements are of
-// unhinted outlines, rounded to whole pixels. Text is laid out one character after another (no
-// shaping, no reordering).
+// metrics of the font selected into a context, character and glyph widths, text extents,
+// character placement, and text drawn into memory contexts. Faces come from fontconfig, outlines
+// from FreeType; measurements are of unhinted outlines, rounded to whole pixels. Text is laid out
+// once for all of these: bidirectional levels and order from FriBidi, each run shaped by HarfBuzz.
 #include <cstdint>
 
 #include "host/gdi/gdi.h"
@@ -33,6 +33,30 @@ constexpr int32_t OPAQUE = 2;
 // ExtTextOutW options.
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
+
+// GetCharacterPlacementW flags.
+constexpr DWORD GCP_REORDER = 0x0002;
+constexpr DWORD GCP_USEKERNING = 0x0008;
+constexpr DWORD GCP_GLYPHSHAPE = 0x0010;
+constexpr DWORD GCP_LIGATE = 0x0020;
+constexpr DWORD GCP_DIACRITIC = 0x0100;
+constexpr DWORD GCP_ERROR = 0x8000;
+constexpr DWORD GCP_CLASSIN = 0x00080000;
+constexpr DWORD GCP_MAXEXTENT = 0x00100000;
+
+// Character classes of GCP_RESULTSW::lpClass.
+constexpr uint8_t GCPCLASS_LATIN = 1;
+constexpr uint8_t GCPCLASS_HEBREW = 2;
+constexpr uint8_t GCPCLASS_ARABIC = 2;
+constexpr uint8_t GCPCLASS_NEUTRAL = 3;
+constexpr uint8_t GCPCLASS_LOCALNUMBER = 4;
+constexpr uint8_t GCPCLASS_LATINNUMBER = 5;
+constexpr uint8_t GCPCLASS_LATINNUMERICTERMINATOR = 6;
+constexpr uint8_t GCPCLASS_LATINNUMERICSEPARATOR = 7;
+constexpr uint8_t GCPCLASS_NUMERICSEPARATOR = 8;
+
+// GetGlyphIndicesW: a missing character gives 0xFFFF instead of glyph 0.
+constexpr DWORD GGI_MARK_NONEXISTING_GLYPHS = 0x0001;
 
 // otmfsSelection bits.
 constexpr UINT OTM_ITALIC = 0x01;
@@ -152,8 +176,41 @@ UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRICA* metrics);
 // A: the ink's left edge from the pen (floor), B: the ink's width in whole pixels, C: the
 // rest of the advance (negative when the ink reaches past it). An empty glyph has A = B = 0.
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* widths);
-// cx: the sum of the characters' rounded advances; cy: the font's height.
+// The same by glyph index: count glyphs from first, or the count indices of glyphs when given.
+BOOL GetCharABCWidthsI(HDC dc, UINT first, UINT count, const WORD* glyphs, ABC* widths);
+// cx: the sum of the glyphs' rounded advances; cy: the font's height. Laid out as plain text is
+// drawn (ligatures and kerning off, joining and other required forms kept), characters the font
+// lacks measured in the face fontconfig prefers for them, as GDI's font linking does.
 BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int32_t count, SIZE* size);
+
+// The selected font's glyph of each code unit (surrogates have none); a missing one is 0, or
+// 0xFFFF with GGI_MARK_NONEXISTING_GLYPHS. Answers count, or GDI_ERROR.
+DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int32_t count, WORD* glyphs, DWORD flags);
+
+struct GCP_RESULTSW {
+    DWORD lStructSize;
+    char16_t* lpOutString; // the characters in display order
+    UINT* lpOrder;         // per character: the index in lpGlyphs of its cluster's first glyph
+    int32_t* lpDx;         // per glyph in display order: its advance
+    int32_t* lpCaretPos;   // per character: the x of its leading edge
+    char* lpClass;         // per glyph in display order: the GCPCLASS of its first character
+    char16_t* lpGlyphs;    // the glyphs in display order
+    UINT nGlyphs;          // on entry the room in the glyph arrays, on return the glyphs made
+    int32_t nMaxFit;
+};
+static_assert(sizeof(GCP_RESULTSW) == 64);
+
+// Shapes the text in the selected font alone (a character it lacks is glyph 0, as is its
+// default character), with kerning off. Flags: GCP_REORDER (bidirectional levels and display
+// order; without it the text stays in logical order, left to right), GCP_GLYPHSHAPE (always),
+// GCP_LIGATE (ligatures on), GCP_DIACRITIC (marks stay in their base's cluster), GCP_CLASSIN
+// (lpClass holds a class per character; non-zero ones decide the character's direction and are
+// answered as its class, zero ones are computed) and GCP_ERROR (no effect); any other flag fails.
+// Each array may be null. Every bidirectional control yields one glyph of zero advance. Fails
+// (0, nothing written) when the text needs more glyphs than nGlyphs; otherwise answers the width
+// (the sum of lpDx) in the low word and the font's height in the high word.
+DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int32_t count, int32_t maxExtent, GCP_RESULTSW* results,
+                             DWORD flags);
 
 // Colours and background mode of text; each answers the previous value (CLR_INVALID or 0 for a
 // handle of no context). Contexts start with black text on an opaque white background.

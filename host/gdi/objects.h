@@ -52,6 +52,25 @@ public:
     HDC selectedInto = 0;
 };
 
+// A cursor or icon: the straight-alpha pixels the driver shows and, for one made from a colour
+// bitmap without alpha or from a monochrome mask, the two masks that drawing applies one after
+// the other as the system does.
+struct IconMasks {
+    // Per pixel, top row first: 1 where the target shows through, and the colour XOR-ed in
+    // (0x00RRGGBB).
+    std::vector<uint8_t> andBits;
+    std::vector<uint32_t> xorColours;
+};
+
+class CursorObject : public GdiObject {
+public:
+    CursorShape shape;
+    // Shared objects are never freed: every holder of the handle may still use it.
+    bool shared = false;
+    // Empty for pixels with alpha.
+    IconMasks masks;
+};
+
 class DeviceContext : public GdiObject {
 public:
     // The pixels drawing goes to; null when there are none (the screen without a window backend).

@@ -61,6 +61,8 @@ constexpr CodeText codeTexts[] = {
     {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
     {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
+    {ERROR_DISCARDED, "The segment is already discarded and cannot be locked."},
+    {ERROR_NOT_LOCKED, "The segment is already unlocked."},
     {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
     {ERROR_STOPPED_ON_SYMLINK, "The create operation stopped after reaching a symbolic link."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},

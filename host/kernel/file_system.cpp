@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -345,6 +346,19 @@ uint32_t GetCurrentDirectoryW(uint32_t size, char16_t* buffer) {
         return 0;
     }
     return copyOut(wideName(path.get()), buffer, size, true);
+}
+
+uint32_t GetSystemDirectoryW(char16_t* buffer, uint32_t size) {
+    const char* folder = std::getenv("WINDIR");
+    std::string path = folder && folder[0] == '/' ? folder : "/usr/share/zoetrope";
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return copyOut(wideName(path), buffer, size, true);
+}
+
+uint32_t GetDriveTypeW(const char16_t* root) {
+    if (!root) return DRIVE_FIXED;
+    const std::u16string text = root;
+    return text.size() == 1 && isSeparator(text[0]) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }
 
 bool SetCurrentDirectoryW(const char16_t* path) {

@@ -72,4 +72,22 @@ uint32_t ExpandEnvironmentStringsW(const char16_t* source, char16_t* destination
 // Kept for callers that restore it; Linux shows no critical-error box to suppress.
 uint32_t SetErrorMode(uint32_t mode);
 
+// The program's data folder stands in for the system folder: the files the program ships (its
+// icon library among them) lie there. $WINDIR names it when it holds an absolute path, as it
+// does for the Windows folder of the path macros; else it is the folder of the installed
+// program's data. Answers as GetCurrentDirectoryW.
+uint32_t GetSystemDirectoryW(char16_t* buffer, uint32_t size);
+
+constexpr uint32_t DRIVE_UNKNOWN = 0;
+constexpr uint32_t DRIVE_NO_ROOT_DIR = 1;
+constexpr uint32_t DRIVE_REMOVABLE = 2;
+constexpr uint32_t DRIVE_FIXED = 3;
+constexpr uint32_t DRIVE_REMOTE = 4;
+constexpr uint32_t DRIVE_CDROM = 5;
+constexpr uint32_t DRIVE_RAMDISK = 6;
+
+// The one root here, "/" (null: the current folder's, the same), is a fixed drive; any other
+// text, drive letters and shares among them, names no root.
+uint32_t GetDriveTypeW(const char16_t* root);
+
 } // namespace host

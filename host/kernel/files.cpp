@@ -205,4 +205,23 @@ bool CloseHandle(HANDLE object) {
     return true;
 }
 
+bool readWholeFile(const char16_t* name, uint32_t limit, std::vector<uint8_t>& bytes) {
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    uint32_t high = 0;
+    const uint32_t size = GetFileSize(file, &high);
+    bool ok = size != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
+    if (ok && (high || size > limit)) {
+        SetLastError(ERROR_INVALID_DATA);
+        ok = false;
+    }
+    uint32_t read = 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = ReadFile(file, bytes.data(), size, &read) && read == size;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
 } // namespace host

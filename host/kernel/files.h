@@ -3,6 +3,7 @@
 // modes do not exist on Linux; they are kept inside this process, keyed by device and inode, so
 // that a file open for writing here refuses a second reader that does not share writing.
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -59,6 +60,10 @@ uint32_t GetFileSize(HANDLE file, uint32_t* high);
 // Cuts or extends the file at the current position.
 bool SetEndOfFile(HANDLE file);
 bool CloseHandle(HANDLE object);
+
+// The whole of a file opened for reading (sharing reading); false with the last error when it
+// cannot be opened or read, and with ERROR_INVALID_DATA when it is larger than limit bytes.
+bool readWholeFile(const char16_t* name, uint32_t limit, std::vector<uint8_t>& bytes);
 
 // Takes over a descriptor that an opener of this layer made (opened without blocking): moves it
 // above the standard streams, refuses folders, applies the share check, registers the handle and

@@ -43,16 +43,19 @@ std::string dataHome() {
     return data.empty() ? belowHome("/.local/share") : data;
 }
 
-std::string firstDataDir() {
+// The absolute entries of $XDG_DATA_DIRS, or its default when it has none.
+std::vector<std::string> dataDirs() {
     const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs ? dirs : "";
+    const std::string list = dirs ? dirs : "";
+    std::vector<std::string> folders;
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         const std::string entry = list.substr(start, end - start);
-        if (!entry.empty() && entry[0] == '/') return withoutTrailingSlash(entry);
+        if (!entry.empty() && entry[0] == '/') folders.push_back(withoutTrailingSlash(entry));
         start = end + 1;
     }
-    return "/usr/local/share";
+    if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+    return folders;
 }
 
 // The value of a line XDG_DESKTOP_DIR="..." as xdg-user-dirs writes it: $HOME followed by a
@@ -91,6 +94,13 @@ std::string desktopFolder() {
 
 } // namespace
 
+std::vector<std::string> xdgDataFolders() {
+    std::vector<std::string> folders = dataDirs();
+    const std::string home = dataHome();
+    if (!home.empty()) folders.insert(folders.begin(), home);
+    return folders;
+}
+
 std::u16string desktopDirectory() {
     return wideName(desktopFolder());
 }
@@ -109,7 +119,7 @@ HRESULT SHGetSpecialFolderLocation(HWND, int32_t folder, ITEMIDLIST** list) {
         path = dataHome();
         break;
     case CSIDL_COMMON_APPDATA:
-        path = firstDataDir();
+        path = dataDirs().front();
         break;
     default:
         return E_INVALIDARG;

@@ -6,6 +6,7 @@
 // (the empty list), whose path is the desktop folder of user-dirs.dirs. Other folders (the
 // Windows folder, 36, among them) do not exist here.
 #include <string>
+#include <vector>
 
 #include "host/shell/shell_folder.h"
 
@@ -25,6 +26,11 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int32_t folder, ITEMIDLIST** list
 BOOL SHGetPathFromIDListW(const ITEMIDLIST* list, char16_t* path);
 // The same in the system code page.
 BOOL SHGetPathFromIDListA(const ITEMIDLIST* list, char* path);
+
+// The XDG data folders in the order their files take precedence: $XDG_DATA_HOME, then each of
+// $XDG_DATA_DIRS (each with the specification's default when unset; entries that are not
+// absolute are passed over).
+std::vector<std::string> xdgDataFolders();
 
 // The user's desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else
 // $HOME/Desktop; empty without a home.

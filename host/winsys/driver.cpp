@@ -1,5 +1,8 @@
 #include "host/winsys/driver.h"
 
+#include <utility>
+
+#include "host/winsys/clipboard.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/window_manager.h"
@@ -218,13 +221,16 @@ void NullDriver::queueSizing(HWND window, WPARAM edge, const RECT& proposed) {
 void NullDriver::pumpEvents() {
     std::deque<MSG> input;
     std::deque<Sizing> sizings;
+    bool clipboardChanged;
     {
         std::lock_guard guard(lock_);
         input.swap(input_);
         sizings.swap(sizings_);
+        clipboardChanged = std::exchange(clipboardReportWaiting_, false);
     }
     for (const MSG& m : input) queueInputMessage(m);
     for (const Sizing& s : sizings) userSizedWindow(s.window, s.edge, s.proposed);
+    if (clipboardChanged) clipboardChangedElsewhere();
 }
 
 void NullDriver::waitEvents() {
@@ -265,6 +271,54 @@ void NullDriver::wakeEvents() {
         woken_ = true;
     }
     wakeup_.notify_all();
+}
+
+void NullDriver::setForeignClipboardText(std::optional<std::u16string> text) {
+    {
+        std::lock_guard guard(lock_);
+        clipboardText_ = std::move(text);
+        clipboardReportWaiting_ = clipboardReports_;
+    }
+    wakeEvents();
+}
+
+std::optional<std::u16string> NullDriver::systemClipboardText() const {
+    std::lock_guard guard(lock_);
+    return clipboardText_;
+}
+
+void NullDriver::setClipboardReports(bool on) {
+    std::lock_guard guard(lock_);
+    clipboardReports_ = on;
+}
+
+void NullDriver::setClipboardHeldElsewhere(bool held) {
+    std::lock_guard guard(lock_);
+    clipboardHeld_ = held;
+}
+
+void NullDriver::resetClipboard() {
+    std::lock_guard guard(lock_);
+    clipboardText_.reset();
+    clipboardReports_ = true;
+    clipboardReportWaiting_ = false;
+    clipboardHeld_ = false;
+}
+
+void NullDriver::setClipboardText(const std::u16string& text) {
+    record("clipboardText " + std::to_string(text.size()));
+    std::lock_guard guard(lock_);
+    clipboardText_ = text;
+}
+
+std::optional<std::u16string> NullDriver::clipboardText() {
+    std::lock_guard guard(lock_);
+    return clipboardText_;
+}
+
+bool NullDriver::clipboardHeldElsewhere() {
+    std::lock_guard guard(lock_);
+    return clipboardHeld_;
 }
 
 } // namespace host

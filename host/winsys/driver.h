@@ -87,6 +87,18 @@ public:
     // Where the input method's composition window goes (the window's client coordinates), and its font.
     virtual void imeCompositionWindow(HWND, POINT) {}
     virtual void imeCompositionFont(HWND, const LOGFONTW&) {}
+
+    // The system clipboard that other programs share carries text only; other formats stay
+    // inside the process (host/winsys/clipboard.h). A driver tells of changes it sees by calling
+    // clipboardChangedElsewhere from pumpEvents. Without a system clipboard the text stays inside
+    // the process too.
+    // Our text goes to the system clipboard (empty when we put no text there).
+    virtual void setClipboardText(const std::u16string&) {}
+    // The system clipboard's text, ours included: exactly what setClipboardText gave while it is
+    // still there; none when the clipboard holds no text.
+    virtual std::optional<std::u16string> clipboardText() { return std::nullopt; }
+    // Whether another program holds the clipboard open, so that nobody else may open it.
+    virtual bool clipboardHeldElsewhere() { return false; }
 };
 
 class NullDriver : public Driver {
@@ -108,6 +120,15 @@ public:
     // A drag of a window's edge by the user, reported by the next pumpEvents after the input
     // (window_manager.h).
     void queueSizing(HWND window, WPARAM edge, const RECT& proposed);
+    // The system clipboard as another program changes it: the text it copied (none: something
+    // that is not text). The next pumpEvents tells of the change unless reports are off.
+    void setForeignClipboardText(std::optional<std::u16string> text);
+    // What other programs would paste.
+    std::optional<std::u16string> systemClipboardText() const;
+    void setClipboardReports(bool on);
+    void setClipboardHeldElsewhere(bool held);
+    // No text, reports on, nothing held and no report waiting.
+    void resetClipboard();
 
     void windowCreated(HWND window) override;
     void windowDestroyed(HWND window) override;
@@ -134,6 +155,10 @@ public:
     void flashWindow(HWND window, DWORD flags, UINT count, DWORD timeout) override;
     void imeCompositionWindow(HWND window, POINT position) override;
     void imeCompositionFont(HWND window, const LOGFONTW& font) override;
+    // Recorded as "clipboardText N" with the length in units.
+    void setClipboardText(const std::u16string& text) override;
+    std::optional<std::u16string> clipboardText() override;
+    bool clipboardHeldElsewhere() override;
 
 private:
     struct Sizing {
@@ -156,6 +181,10 @@ private:
     POINT cursor_{0, 0};
     std::optional<CursorShape> cursorShape_;
     bool keepDisplayOnRefused_ = false;
+    std::optional<std::u16string> clipboardText_;
+    bool clipboardReports_ = true;
+    bool clipboardReportWaiting_ = false;
+    bool clipboardHeld_ = false;
 };
 
 // The driver in use; a null driver serving the first thread that asks when none was set.

@@ -15,6 +15,7 @@ using FARPROC = void (*)();
 // library is not found.
 HMODULE GetModuleHandleW(const char16_t* name);
 HMODULE LoadLibraryW(const char16_t* name);
+// Frees modules loaded as data too (module_resources.h).
 BOOL FreeLibrary(HMODULE library);
 FARPROC GetProcAddress(HMODULE library, const char* name);
 

@@ -31,6 +31,8 @@ constexpr DWORD NOTIFY_FOR_THIS_SESSION = 0;
 // The bytes last set for a window's attribute; empty when none was set.
 std::vector<uint8_t> windowAttribute(HWND window, DWORD attribute);
 bool isClipboardFormatListener(HWND window);
+// The windows registered for WM_CLIPBOARDUPDATE.
+std::vector<HWND> clipboardFormatListeners();
 bool isSessionNotificationRegistered(HWND window);
 // Posts WM_WTSSESSION_CHANGE with the code to every registered window.
 void postSessionChange(WPARAM code);

@@ -17,21 +17,6 @@ namespace zt {
 
 class Stream;
 
-// Holds a global mutex for one scope: the colour module's locks are left on every path.
-class GlobalMutexGuard {
-public:
-    explicit GlobalMutexGuard(GlobalMutex mutex)
-        : mutex_(mutex) {
-        lockGlobalMutex(mutex_);
-    }
-    ~GlobalMutexGuard() { unlockGlobalMutex(mutex_); }
-    GlobalMutexGuard(const GlobalMutexGuard&) = delete;
-    GlobalMutexGuard& operator=(const GlobalMutexGuard&) = delete;
-
-private:
-    GlobalMutex mutex_;
-};
-
 class ColorProfile : public RefCountedObject {
 public:
     ColorProfile(String profileName, std::shared_ptr<const Bytes> profileBytes)

@@ -14,6 +14,8 @@
     X(avutil_version)                                                                                                  \
     X(av_buffer_ref)                                                                                                   \
     X(av_buffer_unref)                                                                                                 \
+    X(av_channel_layout_compare)                                                                                       \
+    X(av_channel_layout_copy)                                                                                          \
     X(av_channel_layout_default)                                                                                       \
     X(av_channel_layout_uninit)                                                                                        \
     X(av_dict_get)                                                                                                     \

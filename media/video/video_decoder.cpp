@@ -11,6 +11,7 @@
 #include "media/ffmpeg/ffmpeg_entries.h"
 #include "media/ffmpeg/ffmpeg_text_helpers.h"
 #include "media/ffmpeg/hardware_decoding.h"
+#include "media/ffmpeg/stream_codec.h"
 #include "media/media_texts.h"
 #include "media/video/frame_conversion.h"
 
@@ -18,14 +19,7 @@ namespace zt {
 
 namespace {
 
-constexpr AVRational microseconds{1, AV_TIME_BASE};
-
 // Times come from the file: arithmetic on them that would overflow gives no time at all.
-int64_t timeDifference(int64_t a, int64_t b) {
-    int64_t result = 0;
-    return __builtin_sub_overflow(a, b, &result) ? AV_NOPTS_VALUE : result;
-}
-
 int64_t timeSum(int64_t a, int64_t b) {
     int64_t result = 0;
     return __builtin_add_overflow(a, b, &result) ? AV_NOPTS_VALUE : result;
@@ -155,25 +149,14 @@ void VideoDecoder::readStreamInfo(VideoStreamInfo& info, int32_t index) {
             return;
         }
     }
-    if (index < 0 || index >= static_cast<int32_t>(format->nb_streams) ||
-        format->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+    if (!isStreamOfType(format, index, AVMEDIA_TYPE_VIDEO)) {
         logLine(t::logNotVideoStream + intToStr(index));
         return;
     }
     AVStream* stream = format->streams[index];
     const AVCodecParameters* parameters = stream->codecpar;
-    info.streamLabel = ffmpegDictionaryValue(stream->metadata, t::streamLabelKey, {});
-    info.codecName = codecDisplayName(parameters->codec_id);
+    readSharedStreamInfo(stream, info);
     info.codecId = parameters->codec_id;
-    // A time base without a denominator would make every rescaling divide by zero.
-    if (stream->time_base.den == 0) stream->time_base.den = stream->time_base.num != 0 ? stream->time_base.num : 1;
-    info.startTime = stream->start_time;
-    if (info.startTime != AV_NOPTS_VALUE)
-        info.startTimeUs = ff.av_rescale_q(info.startTime, stream->time_base, microseconds);
-    info.duration = stream->duration;
-    if (info.duration != AV_NOPTS_VALUE)
-        info.durationUs = ff.av_rescale_q(info.duration, stream->time_base, microseconds);
-    info.bitRate = static_cast<int32_t>(parameters->bit_rate);
     info.height = parameters->height;
     info.width = parameters->width;
 
@@ -214,8 +197,7 @@ int32_t VideoDecoder::selectDefaultStream(int32_t index) {
         logLine(t::logNoVideoStream);
         return -1;
     }
-    if (index < 0 || index >= static_cast<int32_t>(format->nb_streams) ||
-        format->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+    if (!isStreamOfType(format, index, AVMEDIA_TYPE_VIDEO)) {
         logLine(t::logNotVideoStream + intToStr(index));
         return -1;
     }
@@ -249,14 +231,12 @@ AVCodecContext* VideoDecoder::openCodec(int32_t index) {
         return nullptr;
     }
     logLine(t::logDecoderName + utf8ToUtf16(codec->name ? codec->name : ""));
-    AVCodecContext* context = ff.avcodec_alloc_context3(codec);
+    AVCodecContext* context = makeStreamCodecContext(stream, codec);
     if (!context) return nullptr;
     auto fail = [&] {
         ff.avcodec_free_context(&context);
         return nullptr;
     };
-    if (ff.avcodec_parameters_to_context(context, parameters) < 0) return fail();
-    context->pkt_timebase = stream->time_base;
     context->thread_count = hardware ? 1 : threadCount_;
     if (hardware) {
         context->get_format = selectHardwarePixelFormat;
@@ -275,13 +255,8 @@ AVCodecContext* VideoDecoder::openCodec(int32_t index) {
 }
 
 bool VideoDecoder::prepareReader() {
-    StreamReader& reader = demuxer_->reader();
-    if (!reader.opened) {
-        reader.opened = true;
-        reader.streamIndex = selectDefaultStream(-1);
-        reader.codecContext = reader.streamIndex >= 0 ? openCodec(reader.streamIndex) : nullptr;
-    }
-    return reader.codecContext != nullptr;
+    return prepareStreamReader(
+        demuxer_->reader(), [this] { return selectDefaultStream(-1); }, [this](int32_t i) { return openCodec(i); });
 }
 
 bool VideoDecoder::decodeNext(int64_t targetTime) {
@@ -320,11 +295,7 @@ bool VideoDecoder::decodeNext(int64_t targetTime) {
 }
 
 int64_t VideoDecoder::streamTimeUs(int64_t timestamp) const {
-    const AVStream* stream = demuxer_->formatContext()->streams[currentStream_];
-    if (timestamp != AV_NOPTS_VALUE && stream->start_time != AV_NOPTS_VALUE)
-        timestamp = timeDifference(timestamp, stream->start_time);
-    if (timestamp == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    return ffmpegEntryTable.av_rescale_q(timestamp, stream->time_base, microseconds);
+    return zt::streamTimeUs(demuxer_->formatContext()->streams[currentStream_], timestamp);
 }
 
 void VideoDecoder::frameTimestamp() {

@@ -236,9 +236,12 @@ void ThreadTickSource::apply() {
 
 void ThreadTickSource::tickFromThread(ThreadTickSource* source) {
     if (source->tickPending_ || !source->queue_) return;
-    source->addRef();
+    // The message carries the worker, not the source: the source's last reference may be going
+    // on the main thread at this moment, and taking one here would revive an object whose
+    // teardown has begun. The worker stays alive until stop() has waited for this thread.
+    source->worker_->addRef();
     source->tickPending_ = true;
-    source->queue_->post(static_cast<uint32_t>(source->tickId_), source);
+    source->queue_->post(static_cast<uint32_t>(source->tickId_), source->worker_);
 }
 
 bool ThreadTickSource::tickPending() {
@@ -250,7 +253,7 @@ bool ThreadTickSource::tickPending() {
 void ThreadTickSource::onTickMessage(void* data, RefCountedObject* sender, uint32_t id, RefCountedObject* payload) {
     auto* source = static_cast<ThreadTickSource*>(data);
     if (!source->queue_ || sender != source->queue_) return;
-    if (id == static_cast<uint32_t>(source->tickId_) && payload == source) {
+    if (id == static_cast<uint32_t>(source->tickId_) && payload && payload == source->worker_) {
         // The next tick may come even when this one's callback fails.
         struct ClearPending {
             ThreadTickSource* source;

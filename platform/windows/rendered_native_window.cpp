@@ -7,6 +7,7 @@
 namespace zt {
 
 WindowPainterFactory windowPainterFactory = nullptr;
+GpuCheckHook gpuCheckHook = nullptr;
 
 namespace {
 
@@ -77,6 +78,14 @@ void RenderedNativeWindow::recreatePainter(bool accelerated) {
     attachPainter(nullptr);
     if (windowPainterFactory) windowPainterFactory(this, accelerated);
     updatePainterSize(visible());
+}
+
+void startGpuCheckModule() {
+    gpuCheckHook = [] { return false; };
+}
+
+void stopGpuCheckModule() {
+    gpuCheckHook = nullptr;
 }
 
 } // namespace zt

@@ -21,6 +21,13 @@ using WindowPainterFactory = bool (*)(RenderedNativeWindow* window, bool acceler
 // The head of the chain; each link keeps the head it replaced.
 extern WindowPainterFactory windowPainterFactory;
 
+// Whether a native window should get a GPU painter. Its module starts it answering false; the
+// GPU subsystem replaces it.
+using GpuCheckHook = bool (*)();
+extern GpuCheckHook gpuCheckHook;
+void startGpuCheckModule();
+void stopGpuCheckModule();
+
 class RenderedNativeWindow : public NativeWindow {
 public:
     explicit RenderedNativeWindow(bool accelerated, WindowBackendSetup setup = nullptr);

@@ -6,6 +6,7 @@
 #include "foundation/core/assert.h"
 #include "gpu/mesh/grid_mesh.h"
 #include "gpu/mesh/grid_polygon_layer.h"
+#include "gpu/transitions/placement_map.h"
 #include "gpu/transitions/transition_constants.h"
 
 namespace zt {
@@ -29,13 +30,6 @@ constexpr std::array<Vec2, wipeEaseSampleCount> easeSamples = [] {
 
 static_assert(easeOf(0) == 0 && easeOf(transitionFullLevel) == transitionFullLevel,
               "the ease must run from 0 at 0 to 255 at 255");
-
-// The point at the fractions of the rectangle, the same arithmetic for the geometry and the
-// placement rectangle so that equal rectangles map every vertex onto itself.
-Vec2 pointAtFractions(const Rect& r, Vec2 fraction) {
-    return Vec2{static_cast<float>(r.left + r.width() * static_cast<double>(fraction.x)),
-                static_cast<float>(r.top + r.height() * static_cast<double>(fraction.y))};
-}
 
 } // namespace
 
@@ -101,17 +95,7 @@ void WipeTransition::emitFeatheredRange(float inner, float outer) {
 
 void WipeTransition::emitTriangle(const TriangleVertices& vertices) {
     ZT_ASSERT(emit_, "wipe drawn outside render");
-    const Rect& from = rect();
-    const Rect& to = placementRect;
-    const double scaleX = static_cast<double>(to.width()) / from.width();
-    const double scaleY = static_cast<double>(to.height()) / from.height();
-    const Vec2 anchor = pointAtFractions(to, originFraction_);
-    TriangleVertices placed = vertices;
-    for (Vec3& v : placed) {
-        v.x = static_cast<float>((static_cast<double>(v.x) - origin_.x) * scaleX + anchor.x);
-        v.y = static_cast<float>((static_cast<double>(v.y) - origin_.y) * scaleY + anchor.y);
-    }
-    emit_->drawAlphaTriangle(placed);
+    emit_->drawAlphaTriangle(PlacementMap(rect(), placementRect, originFraction_).map(vertices));
 }
 
 void WipeTransition::emitQuad(float x0, float y0, float x1, float y1, float levelTopLeft, float levelTopRight,

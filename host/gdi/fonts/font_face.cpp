@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include <hb.h>
+
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -70,11 +72,18 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& file, int32_t index)
         return nullptr;
     }
     face->readFacts();
+    hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
+    hb_face_t* shapingFace = hb_face_create(blob, static_cast<unsigned>(index));
+    face->shaper_ = hb_font_create(shapingFace);
+    hb_font_make_immutable(face->shaper_);
+    hb_face_destroy(shapingFace);
+    hb_blob_destroy(blob);
     cache.faces.emplace(std::move(key), face);
     return face;
 }
 
 FontFace::~FontFace() {
+    hb_font_destroy(shaper_);
     if (face_) FT_Done_Face(face_);
     if (library_) FT_Done_FreeType(library_);
 }

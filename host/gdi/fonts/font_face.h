@@ -1,7 +1,9 @@
 #pragma once
 // One face of a font file, opened with FreeType, and what its tables say in font units. Each
 // face has a FreeType library of its own and one lock, so that threads measuring different
-// faces never wait for each other; every use of the FreeType face holds the lock.
+// faces never wait for each other; every use of the FreeType face holds the lock. HarfBuzz
+// shapes with a font of its own over the same file, in font units, which any thread may use
+// without the lock.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+struct hb_font_t;
 
 namespace host {
 
@@ -56,6 +60,8 @@ public:
     FT_Library library() const { return library_; }
     // The glyph of a character; 0 (the missing-glyph glyph) when it has none. Under lock().
     uint32_t glyphIndex(char32_t character) const;
+    // HarfBuzz's font of the face, scaled to font units.
+    hb_font_t* shaper() const { return shaper_; }
 
 private:
     FontFace() = default;
@@ -63,6 +69,7 @@ private:
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
+    hb_font_t* shaper_ = nullptr;
     std::mutex lock_;
     FaceFacts facts_;
 };

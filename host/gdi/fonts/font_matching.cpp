@@ -3,8 +3,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "host/gdi/fonts.h"
 
@@ -14,16 +18,38 @@ namespace {
 
 // Requests come from documents; the answers kept are bounded, and forgotten all at once.
 constexpr std::size_t maxCachedMatches = 512;
+// The fallback lists kept, and the characters each remembers its answer for.
+constexpr std::size_t maxCachedFallbackLists = 64;
+constexpr std::size_t maxCachedCharacters = 4096;
 constexpr char genericSans[] = "sans-serif";
 
 using MatchKey = std::tuple<std::string, int32_t, bool>;
+
+// Every outline font of the configuration in fontconfig's order of preference for one request.
+struct FallbackList {
+    FcPattern* pattern = nullptr;
+    FcFontSet* sorted = nullptr;
+    std::vector<FcPattern*> fonts;                     // the outline fonts of sorted, in order
+    std::vector<std::optional<FontMatch>> prepared;    // their matches, made on first use
+    std::unordered_map<uint32_t, int32_t> byCharacter; // a character's font, -1 for none
+
+    FallbackList() = default;
+    FallbackList(const FallbackList&) = delete;
+    FallbackList& operator=(const FallbackList&) = delete;
+    ~FallbackList() {
+        if (sorted) FcFontSetDestroy(sorted);
+        if (pattern) FcPatternDestroy(pattern);
+    }
+};
 
 struct Matcher {
     std::mutex lock;
     FcConfig* config = nullptr;
     std::map<MatchKey, FontMatch> answers;
+    std::map<MatchKey, std::unique_ptr<FallbackList>> fallbacks;
 
     ~Matcher() {
+        fallbacks.clear();
         if (config) FcConfigDestroy(config);
     }
     FcConfig* current() {
@@ -31,6 +57,7 @@ struct Matcher {
         return config;
     }
     void replace(FcConfig* next) {
+        fallbacks.clear();
         if (config) FcConfigDestroy(config);
         config = next;
         answers.clear();
@@ -62,7 +89,8 @@ bool hasOutlines(FcPattern* font) {
     return FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
 }
 
-FontMatch findFont(FcConfig* config, const std::string& face, int32_t weight, bool italic) {
+// The request as fontconfig matches it, its substitutions made; the caller destroys it.
+FcPattern* requestPattern(FcConfig* config, const std::string& face, int32_t weight, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.empty() ? genericSans : face.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : FW_NORMAL));
@@ -70,6 +98,11 @@ FontMatch findFont(FcConfig* config, const std::string& face, int32_t weight, bo
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+FontMatch findFont(FcConfig* config, const std::string& face, int32_t weight, bool italic) {
+    FcPattern* pattern = requestPattern(config, face, weight, italic);
     FontMatch match;
     FcResult result = FcResultNoMatch;
     if (FcPattern* best = FcFontMatch(config, pattern, &result)) {
@@ -95,7 +128,66 @@ FontMatch findFont(FcConfig* config, const std::string& face, int32_t weight, bo
     return match;
 }
 
+FallbackList& fallbackList(Matcher& m, const MatchKey& key) {
+    if (auto it = m.fallbacks.find(key); it != m.fallbacks.end()) return *it->second;
+    if (m.fallbacks.size() >= maxCachedFallbackLists) m.fallbacks.clear();
+    auto list = std::make_unique<FallbackList>();
+    FcConfig* config = m.current();
+    list->pattern = requestPattern(config, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+    FcResult result = FcResultNoMatch;
+    // Untrimmed: a font that only repeats what earlier ones cover may be the one that has all
+    // of a cluster's characters.
+    list->sorted = FcFontSort(config, list->pattern, FcFalse, nullptr, &result);
+    for (int i = 0; list->sorted && i < list->sorted->nfont; ++i)
+        if (hasOutlines(list->sorted->fonts[i])) list->fonts.push_back(list->sorted->fonts[i]);
+    list->prepared.resize(list->fonts.size());
+    return *m.fallbacks.emplace(key, std::move(list)).first->second;
+}
+
+bool hasCharacters(FcPattern* font, std::span<const uint32_t> characters) {
+    FcCharSet* set = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &set) != FcResultMatch) return false;
+    for (uint32_t c : characters)
+        if (!FcCharSetHasChar(set, c)) return false;
+    return true;
+}
+
+int32_t firstFontWith(const FallbackList& list, std::span<const uint32_t> characters) {
+    for (std::size_t i = 0; i < list.fonts.size(); ++i)
+        if (hasCharacters(list.fonts[i], characters)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 } // namespace
+
+FontMatch matchFontForCharacters(const std::string& face, int32_t weight, bool italic,
+                                 std::span<const uint32_t> characters) {
+    if (characters.empty()) return {};
+    Matcher& m = matcher();
+    std::lock_guard guard(m.lock);
+    FallbackList& list = fallbackList(m, MatchKey{face, weight, italic});
+    int32_t index = -1;
+    if (characters.size() > 1) index = firstFontWith(list, characters);
+    if (index < 0) {
+        auto it = list.byCharacter.find(characters[0]);
+        if (it == list.byCharacter.end()) {
+            if (list.byCharacter.size() >= maxCachedCharacters) list.byCharacter.clear();
+            it = list.byCharacter.emplace(characters[0], firstFontWith(list, characters.first(1))).first;
+        }
+        index = it->second;
+    }
+    if (index < 0) return {};
+    std::optional<FontMatch>& prepared = list.prepared[static_cast<std::size_t>(index)];
+    if (!prepared) {
+        prepared = FontMatch{};
+        if (FcPattern* font =
+                FcFontRenderPrepare(m.current(), list.pattern, list.fonts[static_cast<std::size_t>(index)])) {
+            prepared = readMatch(font);
+            FcPatternDestroy(font);
+        }
+    }
+    return *prepared;
+}
 
 FontMatch matchFont(const std::string& face, int32_t weight, bool italic) {
     Matcher& m = matcher();

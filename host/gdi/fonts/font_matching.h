@@ -3,6 +3,7 @@
 // the synthetic emboldening and slant matrix its configuration asks for. Answers are cached per
 // request; the configuration can be replaced (the tests' fixed fonts).
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace host {
@@ -25,5 +26,10 @@ struct FontMatch {
 
 // face in UTF-8 (empty: the generic sans-serif family); weight as in a logical font (0: normal).
 FontMatch matchFont(const std::string& face, int32_t weight, bool italic);
+// For characters the requested font lacks, as font linking finds them: the font fontconfig
+// prefers for the request among those that have all of the characters, else among those that
+// have the first. Empty when no font has it.
+FontMatch matchFontForCharacters(const std::string& face, int32_t weight, bool italic,
+                                 std::span<const uint32_t> characters);
 
 } // namespace host

@@ -96,4 +96,13 @@ void fontDeselected(HFONT font) {
     if (auto* object = gdiObjectAs<FontObject>(font)) --object->selections;
 }
 
+std::shared_ptr<SizedFont> linkedFont(const FontObject& font, std::span<const uint32_t> characters) {
+    const LOGFONTW& lf = font.logFont;
+    const FontMatch match = matchFontForCharacters(faceNameUtf8(lf), lf.lfWeight, lf.lfItalic != 0, characters);
+    if (match.file.empty()) return nullptr;
+    std::shared_ptr<FontFace> face = FontFace::open(match.file, match.index);
+    if (!face || (font.sized && face == font.sized->face())) return nullptr;
+    return SizedFont::get(face, pixelsPerEmFor(lf.lfHeight, face->facts()), match.synthesis);
+}
+
 } // namespace host

@@ -4,6 +4,7 @@
 // contexts select them.
 #include <atomic>
 #include <memory>
+#include <span>
 
 #include "host/gdi/fonts.h"
 #include "host/gdi/fonts/sized_font.h"
@@ -28,5 +29,9 @@ HGDIOBJ selectFont(DeviceContext& context, HFONT font);
 BOOL deleteFont(HFONT font);
 // A context that ends (DeleteDC, ReleaseDC) gives up its font (0: the stock font).
 void fontDeselected(HFONT font);
+// Where font linking finds characters the font lacks (a cluster's, base first): the face
+// fontconfig prefers for them, at the size the logical font asks of that face. Null when no other
+// face has them.
+std::shared_ptr<SizedFont> linkedFont(const FontObject& font, std::span<const uint32_t> characters);
 
 } // namespace host

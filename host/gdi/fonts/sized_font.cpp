@@ -19,6 +19,7 @@ constexpr std::size_t maxCachedSizes = 64;
 constexpr double emboldenPerEm = 1.0 / 24;
 // FreeType's spans hold 16-bit columns: wide glyphs are drawn in strips of this many.
 constexpr int64_t stripWidth = 16384;
+constexpr int64_t maxSpanColumn = 0xFFFF;
 
 struct SizedCache {
     std::mutex lock;
@@ -35,16 +36,14 @@ FT_Fixed toFixed(double v) {
 }
 
 struct SpanTarget {
-    const CoverageSink* sink;
+    CoverageSink* sink;
     int64_t left;   // device column of raster column 0
     int64_t bottom; // device row of raster row 0
 };
 
 void deliverSpans(int y, int count, const FT_Span* spans, void* user) {
     const auto* target = static_cast<const SpanTarget*>(user);
-    for (int i = 0; i < count; ++i)
-        if (spans[i].coverage)
-            (*target->sink)(target->bottom - y, target->left + spans[i].x, spans[i].len, spans[i].coverage);
+    target->sink->row(target->bottom - y, target->left, spans, count);
 }
 
 } // namespace
@@ -92,6 +91,8 @@ SizedFont::SizedFont(std::shared_ptr<FontFace> face, int32_t pixelsPerEm, const 
         if (FT_New_Size(face_->face(), &size_) == 0) {
             FT_Activate_Size(size_);
             FT_Set_Pixel_Sizes(face_->face(), 0, static_cast<FT_UInt>(pixelsPerEm_));
+            xScale_ = size_->metrics.x_scale;
+            yScale_ = size_->metrics.y_scale;
         } else {
             size_ = nullptr;
         }
@@ -199,22 +200,9 @@ GlyphMetrics SizedFont::measureLocked(uint32_t glyph) {
     return g;
 }
 
-std::vector<SizedFont::Placed> SizedFont::layout(const char16_t* text, std::size_t count) {
-    std::vector<Placed> placed;
-    placed.reserve(count);
+GlyphMetrics SizedFont::glyphMetrics(uint32_t glyph) {
     std::lock_guard guard(face_->lock());
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t c = text[i];
-        uint32_t glyph = 0;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-            glyph = face_->glyphIndex(c);
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            glyph = face_->glyphIndex(c);
-        }
-        placed.push_back({glyph, measureLocked(glyph)});
-    }
-    return placed;
+    return measureLocked(glyph);
 }
 
 GlyphMetrics SizedFont::characterMetrics(char32_t character) {
@@ -223,12 +211,12 @@ GlyphMetrics SizedFont::characterMetrics(char32_t character) {
 }
 
 void SizedFont::draw(uint32_t glyph, int64_t penX, int64_t baseline, int64_t clipLeft, int64_t clipTop,
-                     int64_t clipRight, int64_t clipBottom, const CoverageSink& sink) {
+                     int64_t clipRight, int64_t clipBottom, CoverageSink& sink) {
     std::lock_guard guard(face_->lock());
     const GlyphMetrics g = measureLocked(glyph);
     if (g.empty) return;
-    // The part of the ink box inside the clip, in raster coordinates (y up from the baseline):
-    // device row r is raster row baseline - 1 - r.
+    // The part of the ink box inside the clip, in the outline's whole pixels (y up from the
+    // baseline): device row r is outline row baseline - 1 - r.
     const int64_t left = std::max<int64_t>(g.left, clipLeft - penX);
     const int64_t right = std::min<int64_t>(g.right, clipRight - penX);
     const int64_t bottom = std::max<int64_t>(g.bottom, baseline - clipBottom);
@@ -236,19 +224,24 @@ void SizedFont::draw(uint32_t glyph, int64_t penX, int64_t baseline, int64_t cli
     if (left >= right || bottom >= top) return;
     FT_Outline* outline = loadOutline(glyph);
     if (!outline) return;
-    FT_Outline_Translate(outline, -left * 64, -bottom * 64);
-    int64_t shifted = left;
+    // FreeType's span columns are 16-bit and never negative: a strip beyond them is drawn with the
+    // outline moved left to its start; most glyphs are drawn where they are.
+    int64_t shifted = 0;
     for (int64_t strip = left; strip < right; strip += stripWidth) {
-        FT_Outline_Translate(outline, -(strip - shifted) * 64, 0);
-        shifted = strip;
-        SpanTarget target{&sink, penX + strip, baseline - 1 - bottom};
+        const int64_t end = std::min(right, strip + stripWidth);
+        const int64_t base = strip >= 0 && end <= maxSpanColumn ? 0 : strip;
+        if (base != shifted) {
+            FT_Outline_Translate(outline, -(base - shifted) * 64, 0);
+            shifted = base;
+        }
+        SpanTarget target{&sink, penX + base, baseline - 1};
         FT_Raster_Params params{};
         params.source = outline;
         params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
         params.gray_spans = deliverSpans;
         params.user = &target;
-        params.clip_box = {0, 0, static_cast<FT_Pos>(std::min(stripWidth, right - strip)),
-                           static_cast<FT_Pos>(top - bottom)};
+        params.clip_box = {static_cast<FT_Pos>(strip - base), static_cast<FT_Pos>(bottom),
+                           static_cast<FT_Pos>(end - base), static_cast<FT_Pos>(top)};
         FT_Outline_Render(face_->library(), outline, &params);
     }
 }

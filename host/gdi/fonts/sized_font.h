@@ -4,7 +4,6 @@
 // and the drawing of glyphs as grey coverage. Sized fonts are cached and shared by every font
 // object and thread that asks for the same face, size and synthesis.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -42,8 +41,15 @@ struct GlyphMetrics {
     int32_t left = 0, right = 0, bottom = 0, top = 0;
 };
 
-// Receives coverage (1..255) for count pixels of a device row from column x on.
-using CoverageSink = std::function<void(int64_t y, int64_t x, int32_t count, uint8_t coverage)>;
+// Receives a glyph's coverage a device row at a time: spans of len pixels from column left + x
+// with their coverage (1..255). Called once a row, as the rasteriser hands the row over.
+class CoverageSink {
+public:
+    virtual void row(int64_t y, int64_t left, const FT_Span* spans, int count) = 0;
+
+protected:
+    ~CoverageSink() = default;
+};
 
 class SizedFont {
 public:
@@ -53,25 +59,39 @@ public:
     SizedFont(const SizedFont&) = delete;
     SizedFont& operator=(const SizedFont&) = delete;
 
+    const std::shared_ptr<FontFace>& face() const { return face_; }
     const FaceFacts& facts() const { return face_->facts(); }
     const SizedMetrics& metrics() const { return metrics_; }
     int32_t pixelsPerEm() const { return pixelsPerEm_; }
     const Synthesis& synthesis() const { return synthesis_; }
 
-    // The glyphs and metrics of characters, in order (a surrogate pair is one character, a lone
-    // surrogate the missing glyph).
-    struct Placed {
-        uint32_t glyph;
-        GlyphMetrics metrics;
-    };
-    std::vector<Placed> layout(const char16_t* text, std::size_t count);
+    GlyphMetrics glyphMetrics(uint32_t glyph);
     GlyphMetrics characterMetrics(char32_t character);
+    // Font units at this size in whole pixels, rounded as the glyphs' own advances are; an
+    // advance gains the synthetic bold's widening, an empty one stays 0.
+    int32_t advanceOfUnits(int32_t units) const {
+        return units == 0 ? 0 : scaledPixels(units, xScale_) + emboldenPixels_;
+    }
+    int32_t offsetOfUnits(int32_t units, bool vertical) const {
+        return scaledPixels(units, vertical ? yScale_ : xScale_);
+    }
     // Draws the glyph with its pen at (penX, baseline) in device pixels (y down), only over the
     // clip rectangle [left, right) x [top, bottom).
     void draw(uint32_t glyph, int64_t penX, int64_t baseline, int64_t clipLeft, int64_t clipTop, int64_t clipRight,
-              int64_t clipBottom, const CoverageSink& sink);
+              int64_t clipBottom, CoverageSink& sink);
 
 private:
+    // FreeType's linear advance, FT_MulDiv(units, scale, 64) in 16.16 pixels, rounded to whole
+    // pixels half away from zero as lround does: the same integer steps, inline, since the
+    // layout takes them for every glyph.
+    static int32_t scaledPixels(int64_t units, int64_t scale) {
+        const bool negative = (units < 0) != (scale < 0);
+        const auto a = static_cast<uint64_t>(units < 0 ? -units : units);
+        const auto b = static_cast<uint64_t>(scale < 0 ? -scale : scale);
+        const auto pixels = static_cast<int32_t>(((a * b + 32) / 64 + 32768) >> 16);
+        return negative ? -pixels : pixels;
+    }
+
     SizedFont(std::shared_ptr<FontFace> face, int32_t pixelsPerEm, const Synthesis& synthesis);
     void computeMetrics();
     // Loads the glyph's outline at the size with the synthesis applied; null when it has none.
@@ -84,6 +104,8 @@ private:
     int32_t pixelsPerEm_;
     Synthesis synthesis_;
     int32_t emboldenPixels_ = 0;
+    // FreeType's scales of the size (16.16 of 26.6 pixels per font unit).
+    FT_Fixed xScale_ = 0, yScale_ = 0;
     SizedMetrics metrics_;
     // Under the face's lock.
     std::unordered_map<uint32_t, GlyphMetrics> glyphs_;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "host/gdi/fonts/font_object.h"
+#include "host/gdi/fonts/text_layout.h"
 #include "host/kernel/code_pages.h"
 #include "host/kernel/errors.h"
 
@@ -47,6 +48,14 @@ template <typename Metric> void fillTextMetric(Metric& tm, const FontObject& fon
     tm.tmPitchAndFamily = static_cast<uint8_t>((f.monospaced ? 0 : TMPF_FIXED_PITCH) | (f.scalable ? TMPF_VECTOR : 0) |
                                                (f.trueType ? TMPF_TRUETYPE : 0) | familyBits(f));
     tm.tmCharSet = f.symbolCharacters ? SYMBOL_CHARSET : lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+}
+
+ABC abcOf(const GlyphMetrics& g) {
+    ABC abc;
+    abc.abcA = g.empty ? 0 : g.left;
+    abc.abcB = g.empty ? 0 : static_cast<UINT>(g.right - g.left);
+    abc.abcC = g.advance - abc.abcA - static_cast<int32_t>(abc.abcB);
+    return abc;
 }
 
 // The context's font when it has a face.
@@ -208,25 +217,42 @@ BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* widths) {
     FontObject* font = fontWithFace(dc);
     if (!font || !widths || last < first) return FALSE;
     for (UINT c = first; c <= last; ++c) {
-        const GlyphMetrics g = font->sized->characterMetrics(c);
-        ABC& abc = widths[c - first];
-        abc.abcA = g.empty ? 0 : g.left;
-        abc.abcB = g.empty ? 0 : static_cast<UINT>(g.right - g.left);
-        abc.abcC = g.advance - abc.abcA - static_cast<int32_t>(abc.abcB);
+        widths[c - first] = abcOf(font->sized->characterMetrics(c));
         if (c == last) break;
     }
+    return TRUE;
+}
+
+BOOL GetCharABCWidthsI(HDC dc, UINT first, UINT count, const WORD* glyphs, ABC* widths) {
+    FontObject* font = fontWithFace(dc);
+    if (!font || !widths) return FALSE;
+    for (UINT i = 0; i < count; ++i) widths[i] = abcOf(font->sized->glyphMetrics(glyphs ? glyphs[i] : first + i));
     return TRUE;
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int32_t count, SIZE* size) {
     FontObject* font = fontWithFace(dc);
     if (!font || !size || count < 0 || (count > 0 && !text)) return FALSE;
-    int64_t width = 0;
-    for (const SizedFont::Placed& p : font->sized->layout(text, static_cast<std::size_t>(count)))
-        width += p.metrics.advance;
-    size->cx = static_cast<LONG>(std::clamp<int64_t>(width, 0, std::numeric_limits<LONG>::max()));
+    LayoutOptions options;
+    options.glyphs = false;
+    const TextLayout layout = layoutText(*font, text, static_cast<std::size_t>(count), options);
+    size->cx = static_cast<LONG>(std::clamp<int64_t>(layout.width, 0, std::numeric_limits<LONG>::max()));
     size->cy = font->sized->metrics().height;
     return TRUE;
+}
+
+DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int32_t count, WORD* glyphs, DWORD flags) {
+    FontObject* font = fontWithFace(dc);
+    if (!font || count < 0 || (count > 0 && (!text || !glyphs)) || (flags & ~GGI_MARK_NONEXISTING_GLYPHS))
+        return static_cast<DWORD>(GDI_ERROR);
+    const WORD missing = flags & GGI_MARK_NONEXISTING_GLYPHS ? 0xFFFF : 0;
+    FontFace& face = *font->sized->face();
+    std::lock_guard guard(face.lock());
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t glyph = face.glyphIndex(text[i]);
+        glyphs[i] = glyph == 0 || glyph > 0xFFFF ? missing : static_cast<WORD>(glyph);
+    }
+    return static_cast<DWORD>(count);
 }
 
 } // namespace host

@@ -1,9 +1,9 @@
 // The text colours and ExtTextOutW of fonts.h.
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "host/gdi/fonts/font_object.h"
+#include "host/gdi/fonts/text_layout.h"
 #include "host/kernel/errors.h"
 #include "host/winsys/rectangles.h"
 
@@ -50,19 +50,23 @@ public:
                         static_cast<int32_t>(y + 1)};
         UnionRect(&written_, &written_, &span);
         const Channels c = channelsOf(color);
-        for (int64_t i = from; i < to; ++i) {
-            const auto px = static_cast<int32_t>(i) + offset_.x, py = static_cast<int32_t>(y) + offset_.y;
-            if (direct_) {
-                uint8_t* p = surface_.row(py) + static_cast<intptr_t>(px) * (surface_.bitCount / 8);
+        const auto py = static_cast<int32_t>(y) + offset_.y;
+        if (direct_) {
+            const int32_t bytes = surface_.bitCount / 8;
+            uint8_t* p = surface_.row(py) + (static_cast<intptr_t>(from) + offset_.x) * bytes;
+            for (int64_t i = from; i < to; ++i, p += bytes) {
                 p[0] = mix(p[0], c.blue, coverage);
                 p[1] = mix(p[1], c.green, coverage);
                 p[2] = mix(p[2], c.red, coverage);
-            } else {
-                const Channels old = channelsOf(surface_.pixel(px, py));
-                surface_.setPixel(px, py,
-                                  RGB(mix(old.red, c.red, coverage), mix(old.green, c.green, coverage),
-                                      mix(old.blue, c.blue, coverage)));
             }
+            return;
+        }
+        for (int64_t i = from; i < to; ++i) {
+            const auto px = static_cast<int32_t>(i) + offset_.x;
+            const Channels old = channelsOf(surface_.pixel(px, py));
+            surface_.setPixel(
+                px, py,
+                RGB(mix(old.red, c.red, coverage), mix(old.green, c.green, coverage), mix(old.blue, c.blue, coverage)));
         }
     }
 
@@ -77,6 +81,22 @@ private:
     POINT offset_;
     bool direct_;
     RECT written_{0, 0, 0, 0};
+};
+
+// A glyph's coverage blended toward the text colour.
+class GlyphInk final : public CoverageSink {
+public:
+    GlyphInk(TextPainter& painter, COLORREF color)
+        : painter_(painter)
+        , color_(color) {}
+    void row(int64_t y, int64_t left, const FT_Span* spans, int count) override {
+        for (int i = 0; i < count; ++i)
+            if (spans[i].coverage) painter_.span(y, left + spans[i].x, spans[i].len, color_, spans[i].coverage);
+    }
+
+private:
+    TextPainter& painter_;
+    COLORREF color_;
 };
 
 // A context's text state: the new value in, the previous one out; failure for no context.
@@ -143,24 +163,26 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     if ((options & ETO_CLIPPED) && !IntersectRect(&clip, &box, rect)) return TRUE;
     FontObject& font = selectedFont(*context);
     if (!font.sized) return TRUE;
-    SizedFont& sized = *font.sized;
-    const SizedMetrics& m = sized.metrics();
-    const std::vector<SizedFont::Placed> glyphs = sized.layout(text, count);
-    int64_t extent = 0;
-    for (const SizedFont::Placed& g : glyphs) extent += g.metrics.advance;
+    const SizedMetrics& m = font.sized->metrics();
+    // Drawn right after being measured, mostly: the measure's layout is taken again.
+    LayoutOptions drawing;
+    drawing.reuse = true;
+    const TextLayout layout = layoutText(font, text, count, drawing);
+    const int64_t extent = layout.width;
 
     TextPainter painter(*surface, clip, offset);
     if (context->backgroundMode == OPAQUE)
         painter.fill(x, y, x + extent, int64_t(y) + m.height, context->backgroundColor);
     const int64_t baseline = int64_t(y) + m.ascent;
     const COLORREF color = context->textColor;
-    const CoverageSink sink = [&painter, color](int64_t row, int64_t column, int32_t n, uint8_t coverage) {
-        painter.span(row, column, n, color, coverage);
-    };
+    GlyphInk sink(painter, color);
+    // Linked faces draw on the selected font's baseline.
     int64_t pen = x;
-    for (const SizedFont::Placed& g : glyphs) {
-        if (!g.metrics.empty) sized.draw(g.glyph, pen, baseline, clip.left, clip.top, clip.right, clip.bottom, sink);
-        pen += g.metrics.advance;
+    for (const LayoutGlyph& g : layout.glyphs) {
+        if (g.visible)
+            layout.fonts[g.font]->draw(g.glyph, pen + g.xOffset, baseline - g.yOffset, clip.left, clip.top, clip.right,
+                                       clip.bottom, sink);
+        pen += g.advance;
     }
     // Bars run under the whole text; their position is the top, counted up from the baseline.
     auto bar = [&](int32_t position, int32_t size) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/kernel/errors.h"
+#include "host/winsys/module_resources.h"
 #include "host/winsys/names.h"
 #include "host/winsys/system_services.h"
 
@@ -96,6 +97,7 @@ HMODULE LoadLibraryW(const char16_t* name) {
 }
 
 BOOL FreeLibrary(HMODULE library) {
+    if (freeDataModule(library)) return TRUE;
     Libraries& l = libraries();
     std::lock_guard guard(l.lock);
     std::size_t i = indexOfHandle(library);

@@ -110,6 +110,11 @@ bool isClipboardFormatListener(HWND window) {
     return registered(&Services::clipboardListeners, window);
 }
 
+std::vector<HWND> clipboardFormatListeners() {
+    std::lock_guard guard(services().lock);
+    return {services().clipboardListeners.begin(), services().clipboardListeners.end()};
+}
+
 bool isSessionNotificationRegistered(HWND window) {
     return registered(&Services::sessionWindows, window);
 }

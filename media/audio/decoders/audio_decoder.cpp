@@ -25,6 +25,18 @@ void AudioDecoder::makeRoom(AudioByteBuffer& buffer, uint32_t n) {
     if (buffer.freeSpace() < n) buffer.growBy(n - buffer.freeSpace());
 }
 
+void AudioDecoder::appendBytes(AudioByteBuffer& buffer, const uint8_t* bytes, uint32_t n) {
+    makeRoom(buffer, n);
+    if (n > 0) std::memcpy(buffer.writePointer(), bytes, n);
+    buffer.addLength(n);
+}
+
+void AudioDecoder::emptyBuffers(AudioByteBuffer& decoded) {
+    inputBuffer_->consume(inputBuffer_->length());
+    decoded.consume(decoded.length());
+    outputBuffer_->consume(outputBuffer_->length());
+}
+
 void AudioDecoder::setOutputFormat(const WaveFormat& format) {
     if (!converter_) converter_ = std::make_unique<PcmConverter>();
     conversionFormat_ = format;

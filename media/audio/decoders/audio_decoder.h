@@ -63,6 +63,11 @@ protected:
     bool playProducedFormat(const WaveFormat& produced);
     // Grows buffer so that n more bytes fit.
     static void makeRoom(AudioByteBuffer& buffer, uint32_t n);
+    // Copies n bytes to the end of buffer, which grows to fit them.
+    static void appendBytes(AudioByteBuffer& buffer, const uint8_t* bytes, uint32_t n);
+    // What a seek of a decoder with a buffer of its own (decoded) does first: the input, decoded
+    // and output buffers emptied.
+    void emptyBuffers(AudioByteBuffer& decoded);
 
     AudioFormatInfo formatInfo_{};
     std::unique_ptr<PcmConverter> converter_;

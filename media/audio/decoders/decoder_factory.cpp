@@ -9,6 +9,7 @@
 #include "media/audio/decoders/decoder_library.h"
 #include "media/audio/decoders/mp3_decoder.h"
 #include "media/audio/decoders/plugin_decoder.h"
+#include "media/audio/ffmpeg/ffmpeg_audio_decoder.h"
 #include "media/audio/format/audio_format_probe.h"
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/media_texts.h"
@@ -34,11 +35,6 @@ namespace {
 AudioDecoderFactoryHook previousFactoryHook = nullptr;
 FallbackProbeHook previousProbeHook = nullptr;
 
-// No FFmpeg audio decoder is built in: a source that only FFmpeg would decode has none.
-Ref<AudioDecoder> ffmpegDecoder() {
-    return nullptr;
-}
-
 struct LibraryExtension {
     uint8_t typeCode;
     const char16_t* extension;
@@ -60,16 +56,16 @@ Ref<AudioDecoder> audioDecoderForFormat(Stream*, const String& name, const Audio
     case audioTypeAdpcmWav:
         return makeRef<AcmDecoder>();
     case audioTypeMp3:
-        if (mp3ThroughFFmpeg) return ffmpegDecoder();
+        if (mp3ThroughFFmpeg) return createFFmpegAudioDecoder(name);
         return makeRef<Mp3Decoder>(name);
     case audioTypeLibrary5:
     case audioTypeLibrary6:
     case audioTypeLibrary7:
     case audioTypeLibrary8:
         if (DecoderLibrary* library = decoderLibrary(info.typeCode)) return makeRef<PluginDecoder>(library);
-        return ffmpegDecoder();
+        return createFFmpegAudioDecoder(name);
     case audioTypeFFmpeg:
-        return ffmpegDecoder();
+        return createFFmpegAudioDecoder(name);
     default:
         ZT_FAIL("no audio decoder for type code " + std::to_string(info.typeCode));
     }
@@ -85,7 +81,7 @@ bool probeByExtension(Stream* stream, const String& extension, AudioFormatInfo& 
             return true;
         }
     }
-    return false;
+    return probeFFmpegAudio(stream, plain, info);
 }
 
 void startAudioDecoderModule() {

@@ -1,6 +1,5 @@
 #include "media/audio/decoders/mp3_decoder.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/core/assert.h"
@@ -30,12 +29,7 @@ bool Mp3Decoder::open(const AudioFormatInfo& info) {
 
 bool Mp3Decoder::decodeChunk() {
     ZT_ASSERT(source_, "MP3 decoder used before it was opened");
-    if (source_->read()) {
-        const auto count = static_cast<uint32_t>(source_->decodedBytes());
-        makeRoom(*decoded_, count);
-        if (count > 0) std::memcpy(decoded_->writePointer(), source_->data(), count);
-        decoded_->addLength(count);
-    }
+    if (source_->read()) appendBytes(*decoded_, source_->data(), static_cast<uint32_t>(source_->decodedBytes()));
     return decoded_->length() > 0;
 }
 
@@ -46,9 +40,7 @@ bool Mp3Decoder::convertChunk(AudioByteBuffer&) {
 
 void Mp3Decoder::seek(uint32_t ms) {
     if (!source_ || source_->durationMs() <= 0) return;
-    inputBuffer_->consume(inputBuffer_->length());
-    decoded_->consume(decoded_->length());
-    outputBuffer_->consume(outputBuffer_->length());
+    emptyBuffers(*decoded_);
     source_->seekMs(ms);
     positionMs_ = ms;
 }

@@ -53,9 +53,7 @@ bool PluginDecoder::convertChunk(AudioByteBuffer&) {
 
 void PluginDecoder::seek(uint32_t ms) {
     if (!handle_) return;
-    inputBuffer_->consume(inputBuffer_->length());
-    decoded_->consume(decoded_->length());
-    outputBuffer_->consume(outputBuffer_->length());
+    emptyBuffers(*decoded_);
     uint32_t reached = ms;
     library_->seek(handle_, &reached);
     raiseWriteFault();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "drawing/drawing_constants.h"
 #include "tests/support/test_main.h"
@@ -110,6 +111,29 @@ TEST(BlendPixel, MatchesTheFormulaForEveryAlphaPair) {
                 ASSERT_EQ(pixel, expected) << "alpha " << a << " over " << b;
             }
         }
+    }
+}
+
+TEST(BlendPixel, RowsMatchPixelByPixel) {
+    // 300 pixels: whole chunks and a remainder; every source alpha against opaque destinations,
+    // and the same with a few translucent destination pixels among them.
+    constexpr int count = 300;
+    std::vector<Color> colors(count);
+    for (int i = 0; i < count; ++i) colors[i] = makeColor(i * 7, 255 - i, i * 13, i % 256);
+    for (bool translucent : {false, true}) {
+        std::vector<uint8_t> row(4 * count);
+        for (int i = 0; i < 4 * count; ++i) row[i] = uint8_t(i % 4 == 3 ? 255 : i * 5);
+        if (translucent)
+            for (int i : {0, 20, 33, 299}) row[4 * i + 3] = uint8_t(i % 200);
+        std::vector<uint8_t> expected = row, run = row, expectedRun = row;
+        for (int i = 0; i < count; ++i) {
+            blendPixel(&expected[4 * i], colors[i]);
+            blendPixel(&expectedRun[4 * i], colors[77]);
+        }
+        blendPixels(row.data(), colors.data(), count);
+        blendPixelRun(run.data(), colors[77], count);
+        EXPECT_EQ(row, expected) << translucent;
+        EXPECT_EQ(run, expectedRun) << translucent;
     }
 }
 

@@ -52,13 +52,14 @@ TEST(GdiTextService, MeasuresThroughTheScreen) {
 
 TEST(GdiTextService, TwoThreadsMeasureDifferentFontsAtOnce) {
     std::vector<int32_t> widths(2);
-    auto measure = [&widths](int32_t slot, FontSpec font) {
-        for (int i = 0; i < 100; ++i) widths[slot] += textService->textWidth(font, u"AB", 1, 2);
+    auto measure = [&widths](int32_t slot, FontSpec font, const char16_t* text) {
+        for (int i = 0; i < 100; ++i) widths[slot] += textService->textWidth(font, text, 1, 2);
     };
-    std::thread a(measure, 0, test::boxFont()), b(measure, 1, test::fontOf(test::monoFace, test::boxPoints));
+    std::thread a(measure, 0, test::boxFont(), u"HL"),
+        b(measure, 1, test::fontOf(test::monoFace, test::boxPoints), u"AB");
     a.join();
     b.join();
-    EXPECT_EQ(widths[0], 100 * 16); // two missing glyphs of 8
+    EXPECT_EQ(widths[0], 100 * 18); // H 10, L 8
     EXPECT_EQ(widths[1], 100 * 24);
 }
 

@@ -89,6 +89,11 @@ TEST(Arithmetic, ClampAndMulDiv) {
     EXPECT_EQ(mulDiv(0x40000000, 4, 8), 0x20000000);
     EXPECT_EQ(mulDiv(-7, 3, 2), -10);
     EXPECT_EQ(mulDiv(7, 3, 0), -1);
+    EXPECT_EQ(roundedQuotient(5, 2), 3);
+    EXPECT_EQ(roundedQuotient(7, 3), 2);
+    EXPECT_EQ(roundedQuotient(8, 3), 3);
+    EXPECT_EQ(roundedQuotient(0, 9), 0);
+    EXPECT_EQ(roundedQuotient(int64_t{1} << 40, 3), 366503875925);
 }
 
 } // namespace

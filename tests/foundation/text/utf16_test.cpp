@@ -63,6 +63,12 @@ TEST(Utf16, RangeFormsClampToTheText) {
     EXPECT_EQ(utf8BytesToUtf16(bytesOf("xx\xC3\xA9"), 2, 50), u"\u00E9");
 }
 
+TEST(Utf16, TextLengthCountsToTheFirstZero) {
+    EXPECT_EQ(textLength(nullptr), 0);
+    EXPECT_EQ(textLength(u""), 0);
+    EXPECT_EQ(textLength(u"ab\U0001F600\0cd"), 4);
+}
+
 TEST(Utf16, EncodeIntoStopsBeforeASequenceThatDoesNotFit) {
     String text = u"a\u00E9\u4E2Db";
     uint8_t buffer[8] = {};

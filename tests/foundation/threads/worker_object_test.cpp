@@ -134,14 +134,16 @@ TEST(WorkerObject, StartWithoutAMethodIsAnAssertion) {
 }
 
 TEST(WorkerObject, RunningCountLastsUntilTeardownAndWaitGivesUpAfterItsTime) {
-    const int32_t before = runningWorkerCount();
+    // A worker of an earlier test may still be dropping its thread's reference: settle first.
+    const int32_t before = waitForWorkers(forever);
     auto worker = makeRef<TestWorker>();
     ASSERT_TRUE(worker->start([] {}, false));
     worker->waitUntilFinished();
     EXPECT_EQ(runningWorkerCount(), before + 1);
     EXPECT_EQ(waitForWorkers(0), before + 1);
     worker.reset();
-    EXPECT_EQ(runningWorkerCount(), before);
+    // The thread may hold the last reference for a moment after it finished.
+    EXPECT_EQ(waitForWorkers(forever), before);
 }
 
 TEST(WorkerObject, OwnerDroppingFirstLetsTheObjectBeTornDownOnItsThread) {

@@ -101,4 +101,51 @@ double triangleArea(const TriangleVertices& triangle) {
     return polygonArea(triangle);
 }
 
+void layOut(Transition& transition, const Rect& rect, float featherWidth) {
+    transition.setGeometry(rect, 1.0f, featherWidth);
+    transition.placementRect = rect;
+}
+
+void drawAt(Transition& transition, RecordingGridMesh& mesh, float fraction) {
+    mesh.clearCalls();
+    transition.setProgress(fraction);
+    transition.render(mesh);
+}
+
+Ref<RecordingGridMesh> wholeMesh() {
+    const float lines[2] = {-100000, 100000};
+    return makeRef<RecordingGridMesh>(lines, lines);
+}
+
+Ref<RecordingGridMesh> quarteredMesh(const Rect& r) {
+    const float columns[3] = {static_cast<float>(r.left), (r.left + r.right) / 2.0f, static_cast<float>(r.right)};
+    const float rows[3] = {static_cast<float>(r.top), (r.top + r.bottom) / 2.0f, static_cast<float>(r.bottom)};
+    return makeRef<RecordingGridMesh>(columns, rows);
+}
+
+std::vector<TriangleVertices> drawnTriangles(const RecordingGridMesh& mesh) {
+    std::vector<TriangleVertices> found;
+    for (const RecordedCall& c : mesh.callsOf(CellCall::alphaTriangle)) found.push_back(c.positions);
+    return found;
+}
+
+bool isOpaque(const TriangleVertices& t) {
+    return cellLevelByte(t[0].z) == 255 && cellLevelByte(t[1].z) == 255 && cellLevelByte(t[2].z) == 255;
+}
+
+DrawnAreas drawnAreas(const RecordingGridMesh& mesh) {
+    DrawnAreas areas;
+    for (const TriangleVertices& t : drawnTriangles(mesh))
+        (isOpaque(t) ? areas.opaque : areas.translucent) += triangleArea(t);
+    return areas;
+}
+
+double coveredArea(const RecordingGridMesh& mesh) {
+    double area = 0;
+    for (const TriangleVertices& t : drawnTriangles(mesh))
+        if (cellLevelByte(t[0].z) > 0 || cellLevelByte(t[1].z) > 0 || cellLevelByte(t[2].z) > 0)
+            area += triangleArea(t);
+    return area;
+}
+
 } // namespace zt::test

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "gpu/transitions/cross_fade_transition.h"
+#include "gpu/transitions/flips/flip_transition.h"
+#include "gpu/transitions/flips/strip_flip_transition.h"
 #include "gpu/transitions/push_transition.h"
 #include "gpu/transitions/random_dissolve_transition.h"
+#include "gpu/transitions/shapes/fold_transition_3d.h"
+#include "gpu/transitions/shapes/shape_transition_3d.h"
 #include "gpu/transitions/slide_transition.h"
 #include "gpu/transitions/transition_constants.h"
 #include "gpu/transitions/wipes/box_wipe_transition.h"
@@ -20,12 +26,21 @@
 namespace zt {
 namespace {
 
-Ref<TransitionDescriptor> describe(int32_t kind, std::vector<int32_t> ints = {}, std::vector<uint8_t> flags = {}) {
+Ref<TransitionDescriptor> describe(int32_t kind, std::vector<int32_t> ints = {}, std::vector<uint8_t> flags = {},
+                                   std::vector<float> floats = {}) {
     auto d = makeRef<TransitionDescriptor>();
     d->kind = kind;
     d->intParams = std::move(ints);
     d->flags = std::move(flags);
+    d->floatParams = std::move(floats);
     return d;
+}
+
+// The flags with the listed ones set.
+std::vector<uint8_t> flagsSet(std::initializer_list<int> set) {
+    std::vector<uint8_t> flags(12, 0);
+    for (const int i : set) flags[i] = 1;
+    return flags;
 }
 
 std::string classOf(const Ref<Transition>& t) {
@@ -53,11 +68,7 @@ TEST(TransitionFactory, KindsAndTheirParameters) {
         {"negative kind", -7, {}, {}, "CrossFadeTransition", 0},
         {"cross-fade", 2, {}, {}, "CrossFadeTransition", 0},
         {"dissolve", 1, {4, 3, 20, 9}, {}, "RandomDissolveTransition", 0},
-        // Effects still to come stand in as cross-fades, whatever their flags.
-        {"shapes", 3, {}, {0, 0, 1}, "CrossFadeTransition", 0},
         {"page curl", 9, {}, {}, "PageCurlTransition", 0},
-        {"flip", 10, {}, {1}, "CrossFadeTransition", 0},
-        {"strip flip", 11, {}, {1}, "CrossFadeTransition", 0},
         {"push g0", 7, {}, {1}, "PushTransition", 2},
         {"push g1", 7, {}, {0, 1}, "PushTransition", 4},
         {"push g2", 7, {}, {0, 0, 1}, "PushTransition", 1},
@@ -147,6 +158,99 @@ TEST(TransitionFactory, WipeKinds) {
         } else {
             EXPECT_EQ(k.mode, none);
         }
+    }
+}
+
+TEST(TransitionFactory, ShapeKinds) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> flags;
+        const char* expected;
+        // The shape's variant after the old-picture offset is taken off.
+        int32_t variant;
+        bool drawsOld;
+    };
+    const Case cases[] = {
+        {"g6: the fold", flagsSet({6}), "FoldTransition3D", 0, false},
+        {"g6 wins over g2", flagsSet({6, 2}), "FoldTransition3D", 0, false},
+        {"g6 with g1: mirrored fold", flagsSet({6, 1}), "FoldTransition3D", 0, false},
+        {"g2", flagsSet({2}), "ShapeTransition3D", 8, false},
+        {"g3", flagsSet({3}), "ShapeTransition3D", 1, false},
+        {"g4", flagsSet({4}), "ShapeTransition3D", 5, false},
+        {"g5", flagsSet({5}), "ShapeTransition3D", 4, false},
+        {"g7", flagsSet({7}), "ShapeTransition3D", 2, false},
+        {"g8", flagsSet({8}), "ShapeTransition3D", 7, false},
+        {"g9", flagsSet({9}), "ShapeTransition3D", 3, false},
+        {"g10", flagsSet({10}), "ShapeTransition3D", 6, false},
+        {"g1 and g3: shape 1 with the old picture", flagsSet({1, 3}), "ShapeTransition3D", 1, true},
+        {"g1 and g5", flagsSet({1, 5}), "ShapeTransition3D", 4, true},
+        {"the first set flag decides", flagsSet({10, 4, 9}), "ShapeTransition3D", 5, false},
+        {"no selecting flag", flagsSet({0, 1, 11}), "null", 0, false},
+        {"no flags", {}, "null", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ref<Transition> t = createTransition(200, 100, *describe(3, {}, c.flags, {0.4f}), nullptr);
+        ASSERT_EQ(classOf(t), c.expected);
+        if (!t) continue;
+        EXPECT_EQ(t->drawsOldPicture, c.drawsOld);
+        EXPECT_FALSE(t->extendsLayerEdges);
+        if (auto* fold = dynamic_cast<FoldTransition3D*>(t.get())) {
+            EXPECT_EQ(fold->foldFraction().x, centreFraction);
+            EXPECT_EQ(fold->foldFraction().y, centreFraction);
+            EXPECT_EQ(fold->mirrored(), c.flags[1] != 0);
+            continue;
+        }
+        auto* shape = dynamic_cast<ShapeTransition3D*>(t.get());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->variant(), c.variant);
+        // (w + h) x c x f0.
+        EXPECT_FLOAT_EQ(shape->size(), 300 * centreFraction * 0.4f);
+    }
+}
+
+TEST(TransitionFactory, FlipKinds) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> flags;
+        int32_t direction;
+        bool eased;
+    };
+    const Case cases[] = {
+        {"g0", flagsSet({0}), 2, false},
+        {"g1", flagsSet({1}), 4, false},
+        {"g2", flagsSet({2}), 1, false},
+        {"g3", flagsSet({3}), 3, false},
+        {"g4: the back side", flagsSet({0, 4}), 6, false},
+        {"g5: eased", flagsSet({3, 5}), 3, true},
+        {"back side and eased", flagsSet({2, 4, 5}), 5, true},
+        {"the first set flag decides", flagsSet({1, 2}), 4, false},
+        {"no direction", flagsSet({4, 5}), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ref<Transition> flip = createTransition(200, 100, *describe(10, {}, c.flags, {0.7f, 3, 4}), nullptr);
+        const Ref<Transition> strip =
+            createTransition(200, 100, *describe(11, {}, c.flags, {0.7f, 0.25f, 90}), nullptr);
+        if (!c.direction) {
+            EXPECT_EQ(classOf(flip), "null");
+            EXPECT_EQ(classOf(strip), "null");
+            continue;
+        }
+        ASSERT_EQ(classOf(flip), "FlipTransition");
+        auto* f = static_cast<FlipTransition*>(flip.get());
+        EXPECT_EQ(f->direction(), c.direction);
+        EXPECT_EQ(f->depthFactor(), 0.7f);
+        EXPECT_EQ(f->eased(), c.eased);
+        EXPECT_TRUE(f->extendsLayerEdges);
+        ASSERT_EQ(classOf(strip), "StripFlipTransition");
+        auto* s = static_cast<StripFlipTransition*>(strip.get());
+        // The strip flip has no back side: g4 and g5 leave it alone.
+        EXPECT_EQ(s->direction(), (c.direction - 1) % 4 + 1);
+        EXPECT_EQ(s->depthFactor(), 0.7f);
+        EXPECT_EQ(s->slide(), 0.25f);
+        EXPECT_FLOAT_EQ(s->tiltAngle(), static_cast<float>(std::numbers::pi / 2));
+        EXPECT_TRUE(s->extendsLayerEdges);
     }
 }
 

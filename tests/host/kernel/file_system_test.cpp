@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace host {
 namespace {
 
@@ -20,6 +24,36 @@ TEST(Wildcards, MatchLikeWindows) {
         {u"\u00C9", u"\u00E9", false},
     };
     for (const auto& c : cases) EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches);
+}
+
+TEST(SystemFolder, IsTheDataFolderOrWhatTheWindowsVariableNames) {
+    const char* old = std::getenv("WINDIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::unsetenv("WINDIR");
+    char16_t buffer[64];
+    EXPECT_EQ(GetSystemDirectoryW(buffer, 64), 19u);
+    EXPECT_EQ(std::u16string(buffer), u"/usr/share/zoetrope");
+    ::setenv("WINDIR", "relative/ignored", 1);
+    EXPECT_EQ(GetSystemDirectoryW(buffer, 64), 19u);
+    ::setenv("WINDIR", "/opt/zt/data//", 1);
+    EXPECT_EQ(GetSystemDirectoryW(buffer, 64), 12u);
+    EXPECT_EQ(std::u16string(buffer), u"/opt/zt/data");
+    // Too small a buffer: the size needed with the terminating zero, the buffer left alone.
+    char16_t small[4] = {u'q'};
+    EXPECT_EQ(GetSystemDirectoryW(small, 4), 13u);
+    EXPECT_EQ(small[0], u'q');
+    if (saved)
+        ::setenv("WINDIR", saved->c_str(), 1);
+    else
+        ::unsetenv("WINDIR");
+}
+
+TEST(DriveTypes, TheOneRootIsAFixedDrive) {
+    EXPECT_EQ(GetDriveTypeW(u"/"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveTypeW(u"\\"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveTypeW(nullptr), DRIVE_FIXED);
+    for (const char16_t* root : {u"C:\\", u"c:", u"\\\\server\\share\\", u"/usr/", u""})
+        EXPECT_EQ(GetDriveTypeW(root), DRIVE_NO_ROOT_DIR);
 }
 
 TEST(EnvironmentExpansion, AsksForTheSizeFirst) {

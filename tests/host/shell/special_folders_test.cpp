@@ -55,6 +55,17 @@ TEST_F(SpecialFolders, VariablesThatAreAbsolutePathsDecide) {
     EXPECT_EQ(folderPath(CSIDL_COMMON_APPDATA), u"/opt/share");
 }
 
+TEST_F(SpecialFolders, DataFoldersComeInTheOrderTheirFilesTakePrecedence) {
+    const std::string home = folder_.path();
+    EXPECT_EQ(xdgDataFolders(), (std::vector<std::string>{home + "/.local/share", "/usr/local/share", "/usr/share"}));
+    const ScopedVariable data("XDG_DATA_HOME", "/data/");
+    const ScopedVariable dirs("XDG_DATA_DIRS", "/opt/share/:relative::/usr/share");
+    EXPECT_EQ(xdgDataFolders(), (std::vector<std::string>{"/data", "/opt/share", "/usr/share"}));
+    const ScopedVariable noHome("HOME", std::nullopt);
+    const ScopedVariable noData("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(xdgDataFolders(), (std::vector<std::string>{"/opt/share", "/usr/share"}));
+}
+
 TEST_F(SpecialFolders, WithoutAHomeOnlyTheVariablesAnswer) {
     const ScopedVariable home("HOME", std::nullopt);
     const ScopedVariable data("XDG_DATA_HOME", "/data");

@@ -14,6 +14,7 @@
 #include "host/winsys/messages.h"
 #include "host/winsys/system_services.h"
 #include "host/winsys/windows.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/loop/timers.h"
 #include "platform/platform_texts.h"
 #include "platform/system/platform_api.h"
@@ -295,7 +296,10 @@ TEST_F(Application, DrainGivesUpAtItsLimit) {
 }
 
 TEST_F(Application, ClipboardListenersFollowTheHiddenWindow) {
+    // The clipboard's own listener goes meanwhile, so that the list holds only these.
+    stopClipboardModule();
     HWND hidden = app->hiddenWindow();
+    EXPECT_FALSE(isClipboardFormatListener(hidden));
     std::vector<int> told;
     auto tell = [](void* data, ClipboardListener* l) {
         static_cast<std::vector<int>*>(data)->push_back(l->next ? 2 : 1);
@@ -309,6 +313,7 @@ TEST_F(Application, ClipboardListenersFollowTheHiddenWindow) {
     EXPECT_TRUE(isClipboardFormatListener(hidden));
     second->free();
     EXPECT_FALSE(isClipboardFormatListener(hidden));
+    startClipboardModule();
 }
 
 // Sees the window-system calls of the application and forwards them.

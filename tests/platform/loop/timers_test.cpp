@@ -9,23 +9,14 @@
 #include "foundation/core/assert.h"
 #include "foundation/threads/clock.h"
 #include "host/kernel/time.h"
+#include "tests/platform/loop/fake_ticks.h"
 #include "tests/platform/loop/test_queue.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
 namespace {
 
-uint32_t fakeNow = 0;
-
-// Ticks when the test says so and remembers what the scheduler asked of it.
-class FakeTickSource : public TickSource {
-public:
-    FakeTickSource()
-        : TickSource(1000) {}
-    void tick() { tickCallback().function(tickCallback().data, this); }
-};
-
-FakeTickSource* fakeSource = nullptr;
+using test::FakeTicks;
 
 // A timer with a name that logs its calls and may act in them.
 struct Probe {
@@ -53,25 +44,12 @@ struct Probe {
 class Timers : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFactory = tickSourceFactory;
-        tickSourceFactory = []() -> TickSource* { return fakeSource = new FakeTickSource; };
-        fakeNow = 0;
-        host::setMillisecondSource([] { return fakeNow; });
         // The clock counts from its own start; times below are given on the counter's scale.
         origin = static_cast<int32_t>(static_cast<uint32_t>(tickCountMs()));
     }
-    void TearDown() override {
-        finishTimers();
-        fakeSource = nullptr;
-        tickSourceFactory = savedFactory;
-        host::setMillisecondSource(nullptr);
-    }
-    void tickAt(uint32_t time) {
-        fakeNow = time;
-        fakeSource->tick();
-    }
+    static void tickAt(uint32_t time) { FakeTicks::tickAt(time); }
     int32_t at(int32_t time) const { return origin + time; }
-    TickSource* (*savedFactory)() = nullptr;
+    FakeTicks ticks;
     std::vector<std::string> log;
     int32_t origin = 0;
 };
@@ -81,7 +59,7 @@ TEST_F(Timers, DueTimersFireInOrderAndRepeat) {
     a.timer.setEnabled(true);
     b.timer.setEnabled(true);
     slow.timer.setEnabled(true);
-    EXPECT_TRUE(fakeSource->running());
+    EXPECT_TRUE(FakeTicks::source->running());
     tickAt(99);
     EXPECT_TRUE(log.empty());
     tickAt(100);
@@ -129,15 +107,15 @@ TEST_F(Timers, StoppedAndRestartedInsideCallbacks) {
 TEST_F(Timers, TheTickIntervalFollowsTheShortestTimer) {
     Probe slow("slow", &log, 1000), fast("fast", &log, 16);
     slow.timer.setEnabled(true);
-    EXPECT_EQ(fakeSource->interval(), 1000u);
-    fakeNow = 10;
+    EXPECT_EQ(FakeTicks::source->interval(), 1000u);
+    FakeTicks::now = 10;
     fast.timer.setEnabled(true);
-    EXPECT_EQ(fakeSource->interval(), 16u);
+    EXPECT_EQ(FakeTicks::source->interval(), 16u);
     fast.timer.setEnabled(false);
     tickAt(500);
-    EXPECT_EQ(fakeSource->interval(), 16u); // lowered at once, never raised by a tick
+    EXPECT_EQ(FakeTicks::source->interval(), 16u); // lowered at once, never raised by a tick
     slow.timer.setEnabled(false);
-    EXPECT_FALSE(fakeSource->running());
+    EXPECT_FALSE(FakeTicks::source->running());
 }
 
 TEST_F(Timers, SettingChangesAndRefusedTimers) {
@@ -146,7 +124,7 @@ TEST_F(Timers, SettingChangesAndRefusedTimers) {
     TimerEntry* first = p.timer.entry;
     p.timer.setInterval(100);
     EXPECT_EQ(p.timer.entry, first);
-    fakeNow = 40;
+    FakeTicks::now = 40;
     p.timer.setInterval(60);
     EXPECT_EQ(p.timer.entry->start, at(40));
     EXPECT_EQ(p.timer.entry->due, at(100));

@@ -166,18 +166,18 @@ TEST(FontObjects, SizesAreCappedAtSixteenThousandPixelsPerEm) {
 
 TEST(FontObjects, TwoThreadsMeasureDifferentFontsAtOnce) {
     std::atomic<int> failures{0};
-    auto measure = [&failures](const char16_t* face, LONG expected) {
+    auto measure = [&failures](const char16_t* face, const char16_t* text, LONG expected) {
         for (int i = 0; i < 300; ++i) {
             ScreenContext screen;
             SelectedFont font(screen.dc, logFont(face, boxEm, i % 2 ? FW_NORMAL : FW_BOLD));
             SIZE size{};
             const LONG bold = i % 2 ? 0 : 6; // a pixel more for each character
-            if (!GetTextExtentPoint32W(screen.dc, u"AB  HL", 6, &size) || size.cx != expected + bold) ++failures;
+            if (!GetTextExtentPoint32W(screen.dc, text, 6, &size) || size.cx != expected + bold) ++failures;
         }
     };
-    // Box: A and B are missing (8 each), two spaces of 5, H 10, L 8. Mono: six of 12.
-    std::thread box(measure, boxFace, 8 + 8 + 5 + 5 + 10 + 8);
-    std::thread mono(measure, monoFace, 6 * 12);
+    // Box: R 7, J 6, two spaces of 5, H 10, L 8. Mono: six of 12.
+    std::thread box(measure, boxFace, u"RJ  HL", 7 + 6 + 5 + 5 + 10 + 8);
+    std::thread mono(measure, monoFace, u"AB  BA", 6 * 12);
     box.join();
     mono.join();
     EXPECT_EQ(failures, 0);

@@ -36,7 +36,7 @@ TEST(TextMetrics, BoxFontAtTwentyPixelsPerEm) {
         EXPECT_EQ(tm.tmDigitizedAspectX, 96);
         EXPECT_EQ(tm.tmDigitizedAspectY, 96);
         EXPECT_EQ(tm.tmFirstChar, u' ');
-        EXPECT_EQ(tm.tmLastChar, u'g');
+        EXPECT_EQ(tm.tmLastChar, 0x05D2);  // gimel, the last character of the plane
         EXPECT_EQ(tm.tmDefaultChar, 0x1F); // unmapped: draws the missing glyph
         EXPECT_EQ(tm.tmBreakChar, u' ');
         EXPECT_EQ(tm.tmItalic, 0);
@@ -49,7 +49,7 @@ TEST(TextMetrics, BoxFontAtTwentyPixelsPerEm) {
         ASSERT_TRUE(GetTextMetricsA(screen.dc, &a));
         EXPECT_EQ(std::memcmp(&a, &tm, offsetof(TEXTMETRICA, tmFirstChar)), 0);
         EXPECT_EQ(a.tmFirstChar, ' ');
-        EXPECT_EQ(a.tmLastChar, 'g');
+        EXPECT_EQ(a.tmLastChar, 0xFF); // beyond a byte
         EXPECT_EQ(a.tmDefaultChar, 0x1F);
         EXPECT_EQ(a.tmBreakChar, ' ');
         EXPECT_EQ(a.tmPitchAndFamily, tm.tmPitchAndFamily);
@@ -145,7 +145,7 @@ TEST(OutlineTextMetrics, BoxFontRecordAndNames) {
     std::vector<uint8_t> bufferA(totalA);
     auto* otmA = reinterpret_cast<OUTLINETEXTMETRICA*>(bufferA.data());
     ASSERT_EQ(GetOutlineTextMetricsA(screen.dc, totalA, otmA), totalA);
-    EXPECT_EQ(otmA->otmTextMetrics.tmLastChar, 'g');
+    EXPECT_EQ(otmA->otmTextMetrics.tmLastChar, 0xFF);
     EXPECT_EQ(otmA->otmsUnderscoreSize, 2);
     EXPECT_EQ(otmA->otmsStrikeoutPosition, 6);
     EXPECT_STREQ(reinterpret_cast<const char*>(bufferA.data() + reinterpret_cast<uintptr_t>(otmA->otmpStyleName)),
@@ -191,8 +191,12 @@ TEST(TextExtent, SumOfRoundedAdvancesAndTheHeight) {
         std::u16string text;
         LONG width;
     };
-    // A surrogate pair is one (missing) character; so is a lone surrogate.
-    for (const Case& k : {Case{u"HLRJ g", 10 + 8 + 7 + 6 + 5 + 8}, {u"", 0}, {u"\U0001F600", 8}, {u"H\xD800", 18}}) {
+    // A surrogate pair is one character, one that no font has here; so is a lone surrogate.
+    for (const Case& k : {Case{u"HLRJ g", 10 + 8 + 7 + 6 + 5 + 8},
+                          {u"", 0},
+                          {u"\U0010FFFD", 8},
+                          {u"H\xD800", 18},
+                          {u"\U0001D400", 9}}) {
         SIZE size{-1, -1};
         ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, k.text.data(), static_cast<int32_t>(k.text.size()), &size));
         EXPECT_EQ(size.cx, k.width);
@@ -202,6 +206,26 @@ TEST(TextExtent, SumOfRoundedAdvancesAndTheHeight) {
     EXPECT_FALSE(GetTextExtentPoint32W(screen.dc, u"H", -1, &size));
     EXPECT_FALSE(GetTextExtentPoint32W(screen.dc, nullptr, 1, &size));
     EXPECT_FALSE(GetTextExtentPoint32W(0x1234, u"H", 1, &size));
+}
+
+TEST(TextExtent, ShapedAdvancesRoundAsTheCharactersOwn) {
+    // At sizes where DejaVu's advances are fractions of pixels, the shaped extent is still the
+    // sum of each character's rounded advance.
+    ScreenContext screen;
+    const std::u16string text = u"Hello, World 0123 \u05E9\u05DC\u05D5\u05DD";
+    for (LONG height : {-11, -12, -17, -23}) {
+        SCOPED_TRACE(height);
+        SelectedFont font(screen.dc, logFont(sansFace, height));
+        LONG sum = 0;
+        for (char16_t c : text) {
+            ABC abc;
+            ASSERT_TRUE(GetCharABCWidthsW(screen.dc, c, c, &abc));
+            sum += abc.abcA + static_cast<LONG>(abc.abcB) + abc.abcC;
+        }
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, text.data(), static_cast<int32_t>(text.size()), &size));
+        EXPECT_EQ(size.cx, sum);
+    }
 }
 
 TEST(TextMetrics, DejaVuSansMeasuresFromItsOutlines) {

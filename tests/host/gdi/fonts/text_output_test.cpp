@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "host/gdi/fonts.h"
 #include "tests/host/gdi/dib_sections.h"
@@ -14,6 +16,7 @@ namespace {
 using test::Section;
 
 using zt::test::boxFace;
+using zt::test::fallbackFace;
 using zt::test::sansFace;
 
 constexpr COLORREF ink = RGB(200, 100, 50);
@@ -68,6 +71,123 @@ TEST(ExtTextOut, BoxGlyphsCoverExactlyTheirRectanglesAtBothDepths) {
         EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
         ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"HL", 2, nullptr));
         expectPixels(c, [](int32_t x, int32_t y) { return hInk.contains(x, y) || lInk.contains(x, y) ? ink : paper; });
+    }
+}
+
+TEST(ExtTextOut, HebrewIsDrawnFromTheRight) {
+    Canvas c(24);
+    SelectedFont font(c.dc, logFont(boxFace, boxEm));
+    SetTextColor(c.dc, ink);
+    SetBkMode(c.dc, TRANSPARENT);
+    // Alef then bet: bet comes first from the left (ink 1..8, 14 high), alef after bet's advance
+    // of 9 (ink 1..9, 12 high).
+    ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, u"\u05D0\u05D1", 2, nullptr));
+    const Box betInk{3, 7, 10, 21}, alefInk{12, 9, 20, 21};
+    expectPixels(c,
+                 [&](int32_t x, int32_t y) { return betInk.contains(x, y) || alefInk.contains(x, y) ? ink : paper; });
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentPoint32W(c.dc, u"\u05D0\u05D1", 2, &size));
+    EXPECT_EQ(size.cx, 19);
+}
+
+TEST(ExtTextOut, CharactersTheFontLacksComeFromTheLinkedFace) {
+    // 中 is in no test font but Droid Sans Fallback: between H and L it is drawn as that face
+    // draws it, on the box font's baseline.
+    const std::u16string text = u"H\u4E2DL";
+    Canvas linked(24, 60, 30), direct(24, 60, 30);
+    int32_t width = 0, ascent = 0;
+    {
+        SelectedFont font(direct.dc, logFont(fallbackFace, boxEm));
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentPoint32W(direct.dc, u"\u4E2D", 1, &size));
+        width = size.cx;
+        TEXTMETRICW tm;
+        ASSERT_TRUE(GetTextMetricsW(direct.dc, &tm));
+        ascent = tm.tmAscent;
+        SetTextColor(direct.dc, ink);
+        SetBkMode(direct.dc, TRANSPARENT);
+        ASSERT_TRUE(ExtTextOutW(direct.dc, 12, 3 + 18 - ascent, 0, nullptr, u"\u4E2D", 1, nullptr));
+    }
+    ASSERT_GT(width, 10);
+    SelectedFont font(linked.dc, logFont(boxFace, boxEm));
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentPoint32W(linked.dc, text.data(), 3, &size));
+    EXPECT_EQ(size.cx, 10 + width + 8);
+    SetTextColor(linked.dc, ink);
+    SetBkMode(linked.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(linked.dc, 2, 3, 0, nullptr, text.data(), 3, nullptr));
+    const Box lAfter{2 + 10 + width + 2, 7, 2 + 10 + width + 6, 21};
+    int32_t mismatches = 0, cjkInk = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+            const uint8_t* p = linked.at(x, y);
+            const COLORREF got = RGB(p[2], p[1], p[0]);
+            COLORREF want = paper;
+            if (hInk.contains(x, y) || lAfter.contains(x, y)) {
+                want = ink;
+            } else if (x >= 12 && x < 12 + width) {
+                const uint8_t* q = direct.at(x, y);
+                want = RGB(q[2], q[1], q[0]);
+                cjkInk += want != paper;
+            }
+            mismatches += got != want;
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(cjkInk, 20);
+}
+
+TEST(ExtTextOut, DrawsItsOwnLayoutWhateverWasLaidOutBefore) {
+    // Drawing takes the layout of a measure just before it again: only for the same text, font
+    // and options. With the pen at 2, 3: J's ink reaches 2 px left of it, onto column 0; then f,
+    // i and H, unligated.
+    const std::u16string text = u"JfiH";
+    const auto n = static_cast<int32_t>(text.size());
+    const Box inks[] = {{0, 7, 6, 21}, {9, 7, 13, 21}, {15, 11, 17, 21}, {19, 7, 27, 21}};
+    const auto measure = [&](LOGFONTW f) {
+        ScreenContext screen;
+        SelectedFont font(screen.dc, f);
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, text.data(), n, &size));
+    };
+    struct Before {
+        const char* name;
+        std::function<void()> layOut;
+    };
+    const Before cases[] = {
+        {"another text",
+         [] {
+             ScreenContext screen;
+             SelectedFont font(screen.dc, logFont(boxFace, boxEm));
+             SIZE size;
+             ASSERT_TRUE(GetTextExtentPoint32W(screen.dc, u"HL", 2, &size));
+         }},
+        {"the same measure", [&] { measure(logFont(boxFace, boxEm)); }},
+        {"another face", [&] { measure(logFont(sansFace, boxEm)); }},
+        {"another size", [&] { measure(logFont(boxFace, -10)); }},
+        {"a ligated placement",
+         [&] {
+             ScreenContext screen;
+             SelectedFont font(screen.dc, logFont(boxFace, boxEm));
+             GCP_RESULTSW r{};
+             r.lStructSize = sizeof r;
+             r.nGlyphs = static_cast<UINT>(n);
+             const DWORD flags = GCP_LIGATE | GCP_GLYPHSHAPE | GCP_REORDER | GCP_DIACRITIC;
+             ASSERT_EQ(LOWORD(GetCharacterPlacementW(screen.dc, text.data(), n, 0, &r, flags)), 25);
+         }},
+    };
+    for (const Before& before : cases) {
+        SCOPED_TRACE(before.name);
+        Canvas c(24);
+        SelectedFont font(c.dc, logFont(boxFace, boxEm));
+        SetTextColor(c.dc, ink);
+        SetBkMode(c.dc, TRANSPARENT);
+        before.layOut();
+        ASSERT_TRUE(ExtTextOutW(c.dc, 2, 3, 0, nullptr, text.data(), n, nullptr));
+        expectPixels(c, [&](int32_t x, int32_t y) {
+            return std::any_of(std::begin(inks), std::end(inks), [&](const Box& b) { return b.contains(x, y); })
+                       ? ink
+                       : paper;
+        });
     }
 }
 

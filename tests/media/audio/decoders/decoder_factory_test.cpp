@@ -5,6 +5,7 @@
 #include "media/audio/decoders/acm_decoder.h"
 #include "media/audio/decoders/mp3_decoder.h"
 #include "media/audio/decoders/plugin_decoder.h"
+#include "media/audio/ffmpeg/ffmpeg_audio_decoder.h"
 #include "media/audio/format/audio_format_probe.h"
 #include "tests/media/audio/audio_fixtures.h"
 #include "tests/media/audio/decoders/fake_decoder_library.h"
@@ -34,22 +35,24 @@ TEST(DecoderFactory, TheTypeCodeChoosesTheDecoder) {
     }
     EXPECT_NE(dynamic_cast<AcmDecoder*>(decoderFor(audioTypeAdpcmWav).get()), nullptr);
     EXPECT_NE(dynamic_cast<Mp3Decoder*>(decoderFor(audioTypeMp3).get()), nullptr);
-    // Without FFmpeg's audio decoder, what would go to it has no decoder.
-    EXPECT_FALSE(decoderFor(audioTypeFFmpeg));
+    EXPECT_NE(dynamic_cast<FFmpegAudioDecoder*>(decoderFor(audioTypeFFmpeg).get()), nullptr);
     mp3ThroughFFmpeg = true;
-    EXPECT_FALSE(decoderFor(audioTypeMp3));
+    EXPECT_NE(dynamic_cast<FFmpegAudioDecoder*>(decoderFor(audioTypeMp3).get()), nullptr);
     mp3ThroughFFmpeg = false;
     // Type 9 does not exist; 0 plays nothing.
     EXPECT_ASSERTION(decoderFor(9), "type code 9");
     EXPECT_ASSERTION(decoderFor(audioTypeNone), "type code 0");
 }
 
-TEST(DecoderFactory, LibraryTypesNeedTheirSlotFilled) {
+TEST(DecoderFactory, LibraryTypesNeedTheirSlotFilledElseGoToFFmpeg) {
+    // FFmpeg is found with the system's loader, before the fake one that knows the library alone.
+    ASSERT_TRUE(decoderFor(audioTypeFFmpeg));
     host::FakeLibraryLoader loader;
     loader.addLibrary(u"libfake.so", fakeDecoderEntries());
     LoaderScope scope(&loader);
     for (uint8_t type : {audioTypeLibrary5, audioTypeLibrary6, audioTypeLibrary7, audioTypeLibrary8}) {
-        EXPECT_FALSE(decoderFor(type)) << int{type};
+        // An empty slot leaves the source to FFmpeg.
+        EXPECT_NE(dynamic_cast<FFmpegAudioDecoder*>(decoderFor(type).get()), nullptr) << int{type};
         setDecoderLibrary(type, std::make_unique<DecoderLibrary>(u"/d/libfake.so"));
         EXPECT_NE(dynamic_cast<PluginDecoder*>(decoderFor(type).get()), nullptr) << int{type};
     }

@@ -134,7 +134,7 @@ TEST_F(DecoderLibraries, TheFallbackProbeAsksTheLibraryOfTheExtension) {
     }
     ASSERT_TRUE(probeByExtension(stream.get(), u".wv", info));
     EXPECT_EQ(info.typeCode, audioTypeLibrary8);
-    // No library in slot 6, none for the extension.
+    // No library in slot 6, none for the extension: FFmpeg alone is asked, and finds no sound.
     const int probes = fakeDecoder.probes;
     EXPECT_FALSE(probeByExtension(stream.get(), u".flac", info));
     EXPECT_FALSE(probeByExtension(stream.get(), u".mp4", info));
