@@ -1,7 +1,6 @@
 // Showing a backend window modally: its owner's window owns it and is disabled until it is
 // hidden, and gets the activation back afterwards.
 #include "host/kernel/thread.h"
-#include "host/winsys/messages.h"
 #include "host/winsys/windows.h"
 #include "platform/loop/application.h"
 #include "platform/system/platform_api.h"

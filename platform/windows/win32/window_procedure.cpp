@@ -1,8 +1,6 @@
 // The window procedure of the Win32 window backend: the hub's handlers, the backend's own
 // handling before the default procedure, and what it reports after it.
-#include <exception>
 
-#include "foundation/core/assert.h"
 #include "host/gdi/brushes.h"
 #include "host/gdi/window_painting.h"
 #include "host/winsys/activation.h"
