@@ -23,6 +23,7 @@
 #include "platform/windows/native_window.h"
 #include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
+#include "platform/windows/win32/win32_window_backend.h"
 
 namespace zt {
 
@@ -47,6 +48,8 @@ const ModuleList& platformModules() {
         {"nativeWindows", nullptr, finishNativeWindows},
         {"subclassing", nullptr, finishSubclassing},
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
+        // The backend of every native window; it ends before the native windows' module.
+        {"win32Windows", initWin32WindowUnit, finishWin32WindowUnit},
         {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
         // A clipboard listener and a timer: it ends before the application and the timers.
         {"clipboard", startClipboardModule, stopClipboardModule},

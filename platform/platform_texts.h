@@ -58,6 +58,38 @@ inline constexpr Color defaultFrameColour = makeColor(240, 240, 240, 255);
 // The show command of each show index of a hosted window: hidden or shown.
 inline constexpr int32_t hostedWindowShowCommands[] = {host::SW_HIDE, host::SW_SHOW};
 
+// The Win32 window backend's open values: its window class, the program icon's resource name,
+// the name the system registers the taskbar-button-created message under, the scale of the
+// taskbar progress (its total is 0x7FFFFFFF), the dark-mode window attribute of the builds
+// before 19041, and the insertion places of not topmost and topmost.
+struct Win32WindowTexts {
+    const char16_t* windowClass;
+    const char16_t* iconResource;
+    const char16_t* taskbarButtonCreated;
+    double progressScale;
+    uint32_t earlierDarkModeAttribute;
+    host::HWND topmostPlaces[2];
+};
+
+inline constexpr Win32WindowTexts win32WindowTexts{
+    u"ZoetropeWindow", u"MAINICON", u"TaskbarButtonCreated",
+    2147483647.0,      19,          {host::HWND_NOTOPMOST, host::HWND_TOPMOST},
+};
+
+// The style bits the backend owns, which WM_STYLECHANGING puts back from the window's state: all
+// that windowStyleForKind computes. WS_EX_LAYERED and WS_EX_TRANSPARENT are not among them, so
+// that a layered image keeps them.
+inline constexpr uint32_t backendStyleMask = host::WS_POPUP | host::WS_CAPTION | host::WS_THICKFRAME |
+                                             host::WS_CLIPCHILDREN | host::WS_CLIPSIBLINGS | host::WS_BORDER |
+                                             host::WS_VISIBLE | host::WS_MINIMIZE | host::WS_MAXIMIZE |
+                                             host::WS_SYSMENU | host::WS_MINIMIZEBOX | host::WS_MAXIMIZEBOX;
+inline constexpr uint32_t backendExStyleMask = host::WS_EX_WINDOWEDGE | host::WS_EX_TOOLWINDOW |
+                                               host::WS_EX_CONTROLPARENT | host::WS_EX_TOPMOST |
+                                               host::WS_EX_CONTEXTHELP;
+
+// The frame line of a backend window with the dark title bar.
+inline constexpr Color darkFrameLineColour = makeColor(19, 19, 19, 255);
+
 // What failed rectangle queries answer; callers only test it for emptiness.
 inline constexpr Rect emptyRect{0, 0, 0, 0};
 

@@ -20,11 +20,6 @@ HDC screenContext() {
     return dc;
 }
 
-void removeContext(HDC dc, DeviceContext& context) {
-    fontDeselected(context.font);
-    removeGdiObject(dc);
-}
-
 // What a fresh memory context holds: one monochrome pixel, shared and never deleted.
 HBITMAP stockBitmap() {
     static HBITMAP bitmap = [] {
@@ -61,22 +56,24 @@ bool sameLayout(const PixelSurface& a, const PixelSurface& b) {
            a.blueMask == b.blueMask && (a.bitCount > 8 || a.palette.size() == b.palette.size());
 }
 
-// Cuts a copy of w x h at (x, y) from (sx, sy) to the destination's clip box and the source;
-// false when nothing is left.
+// Cuts a copy of w x h at (x, y) from (sx, sy) to the destination's clip box and the source's
+// area; false when nothing is left.
 bool clipTransfer(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& sx, int32_t& sy, const RECT& box,
-                  const PixelSurface& source) {
-    auto cut = [](int32_t& a, int32_t& sa, int32_t& n, int32_t low, int32_t high, int32_t sourceLimit) {
-        int64_t shift = std::max<int64_t>({0, static_cast<int64_t>(low) - a, -static_cast<int64_t>(sa)});
+                  const RECT& sourceArea) {
+    auto cut = [](int32_t& a, int32_t& sa, int32_t& n, int32_t low, int32_t high, int32_t sourceLow,
+                  int32_t sourceHigh) {
+        int64_t shift = std::max<int64_t>(
+            {0, static_cast<int64_t>(low) - a, static_cast<int64_t>(sourceLow) - static_cast<int64_t>(sa)});
         int64_t start = a + shift, sourceStart = sa + shift;
-        int64_t count = std::min<int64_t>({n - shift, high - start, sourceLimit - sourceStart});
+        int64_t count = std::min<int64_t>({n - shift, high - start, sourceHigh - sourceStart});
         if (count <= 0) return false;
         a = static_cast<int32_t>(start);
         sa = static_cast<int32_t>(sourceStart);
         n = static_cast<int32_t>(count);
         return true;
     };
-    return w > 0 && h > 0 && cut(x, sx, w, box.left, box.right, source.width) &&
-           cut(y, sy, h, box.top, box.bottom, source.height);
+    return w > 0 && h > 0 && cut(x, sx, w, box.left, box.right, sourceArea.left, sourceArea.right) &&
+           cut(y, sy, h, box.top, box.bottom, sourceArea.top, sourceArea.bottom);
 }
 
 bool inside(const RECT& box, int64_t x, int64_t y) {
@@ -135,17 +132,20 @@ PixelSurface compatibleSurface(int32_t width, int32_t height, int32_t bits) {
 } // namespace
 
 HDC GetDC(HWND window) {
-    if (window != 0) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (window != 0) return makeWindowContext(window, false, false);
     // Text is measured on any thread: each caller selects fonts into a context of its own.
     auto context = std::make_unique<DisplayContext>();
     context->fromGetDC = true;
     return addGdiObject(std::move(context));
 }
 
-int32_t ReleaseDC(HWND, HDC dc) {
+int32_t ReleaseDC(HWND window, HDC dc) {
+    if (auto* own = gdiObjectAs<WindowContext>(dc)) {
+        if (own->window != window || own->painting) return 0;
+        own->present();
+        removeContext(dc, *own);
+        return 1;
+    }
     auto* context = gdiObjectAs<DisplayContext>(dc);
     if (!context || !context->fromGetDC) return 0;
     removeContext(dc, *context);
@@ -217,6 +217,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (gdiObjectAs<FontObject>(object)) return deleteFont(object);
+    // The system colours' brushes are shared: deleting one does nothing.
+    if (auto* brush = gdiObjectAs<BrushObject>(object)) {
+        if (brush->systemColor < 0) removeGdiObject(object);
+        return TRUE;
+    }
     auto* bitmap = gdiObjectAs<BitmapObject>(object);
     if (!bitmap || bitmap->selectedInto) return FALSE;
     if (object != stockBitmap()) removeGdiObject(object);
@@ -234,8 +239,11 @@ BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC s
     PixelSurface* out = to->surface();
     PixelSurface* in = from->surface();
     if (!out || !in) return FALSE;
-    if (clipTransfer(x, y, width, height, sourceX, sourceY, to->clipBox(), *in))
-        transfer(*out, x, y, width, height, *in, sourceX, sourceY);
+    if (clipTransfer(x, y, width, height, sourceX, sourceY, to->clipBox(), from->visibleArea())) {
+        const POINT d = to->surfaceOffset(), o = from->surfaceOffset();
+        transfer(*out, x + d.x, y + d.y, width, height, *in, sourceX + o.x, sourceY + o.y);
+        to->touched({x, y, x + width, y + height});
+    }
     return TRUE;
 }
 
@@ -251,6 +259,7 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
     if (!out) return 0;
     source.bits = const_cast<uint8_t*>(static_cast<const uint8_t*>(bits));
     const RECT box = context->clipBox();
+    const POINT offset = context->surfaceOffset();
     // The source rectangle's top row, counted from the top.
     int64_t top = source.bottomUp ? static_cast<int64_t>(source.height) - ySrc - srcHeight : ySrc;
     for (int32_t j = 0; j < destHeight; ++j) {
@@ -261,10 +270,14 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
             int64_t dx = static_cast<int64_t>(xDest) + i;
             int64_t sx = xSrc + static_cast<int64_t>(i) * srcWidth / destWidth;
             if (dx < box.left || dx >= box.right || sx < 0 || sx >= source.width) continue;
-            out->setPixel(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
+            out->setPixel(static_cast<int32_t>(dx) + offset.x, static_cast<int32_t>(dy) + offset.y,
                           source.pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
         }
     }
+    const RECT dest{xDest, yDest, static_cast<int32_t>(std::min<int64_t>(int64_t(xDest) + destWidth, INT32_MAX)),
+                    static_cast<int32_t>(std::min<int64_t>(int64_t(yDest) + destHeight, INT32_MAX))};
+    RECT drawn;
+    if (IntersectRect(&drawn, &dest, &box)) context->touched(drawn);
     return destHeight;
 }
 
@@ -272,15 +285,18 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
     DeviceContext* context = contextOf(dc);
     PixelSurface* out = context ? context->surface() : nullptr;
     if (!out || !inside(context->clipBox(), x, y)) return CLR_INVALID;
-    out->setPixel(x, y, color);
-    return out->pixel(x, y);
+    const POINT offset = context->surfaceOffset();
+    out->setPixel(x + offset.x, y + offset.y, color);
+    context->touched({x, y, x + 1, y + 1});
+    return out->pixel(x + offset.x, y + offset.y);
 }
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
     DeviceContext* context = contextOf(dc);
     PixelSurface* in = context ? context->surface() : nullptr;
     if (!in || !inside(context->clipBox(), x, y)) return CLR_INVALID;
-    return in->pixel(x, y);
+    const POINT offset = context->surfaceOffset();
+    return in->pixel(x + offset.x, y + offset.y);
 }
 
 int32_t GetDeviceCaps(HDC dc, int32_t index) {

@@ -85,8 +85,9 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
     return r | g << 8 | static_cast<COLORREF>(b) << 16;
 }
 
-// A device context of the screen (window 0) for the caller alone; window contexts come with the
-// window backend. Its capabilities are the driver's primary monitor's. ReleaseDC ends it.
+// A device context for the caller alone: of the screen for window 0, whose capabilities are the
+// driver's primary monitor's, else of the window's client area (window_painting.h). ReleaseDC
+// ends it (a window's context with that window only).
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 // A memory context compatible with dc (0: the screen), holding a 1 x 1 monochrome bitmap until
@@ -102,7 +103,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 // Selects a bitmap into a memory context, or a font (fonts.h) into any context; answers the one
 // it replaces, 0 on failure.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// Fails for a bitmap or font still selected into a context.
+// Frees a bitmap, font or brush (brushes.h); fails for a bitmap or font still selected into a
+// context.
 BOOL DeleteObject(HGDIOBJ object);
 
 // Drawing reaches only the destination's clip box (GetClipBox).

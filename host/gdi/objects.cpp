@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/gdi/fonts/font_object.h"
 #include "host/winsys/rectangles.h"
 
 namespace host {
@@ -173,6 +174,11 @@ GdiObject* findGdiObject(uintptr_t handle) {
     std::lock_guard guard(t.lock);
     auto it = t.objects.find(handle);
     return it == t.objects.end() ? nullptr : it->second.get();
+}
+
+void removeContext(HDC dc, DeviceContext& context) {
+    fontDeselected(context.font);
+    removeGdiObject(dc);
 }
 
 void removeGdiObject(uintptr_t handle) {

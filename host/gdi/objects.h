@@ -1,9 +1,9 @@
 #pragma once
 // The object model behind GDI handles. Each handle names one GdiObject in a process-wide table;
 // bitmaps hold a PixelSurface, device contexts draw into the surface of the bitmap selected into
-// them or into a surface of their own; contexts also carry the selected font and the text
-// colours. Object kinds (fonts, brushes) and context kinds (window contexts) derive from these
-// classes.
+// them or into a surface of their own (a window context into its top-level window's store);
+// contexts also carry the selected font and the text colours. Object kinds (fonts, brushes) and
+// context kinds derive from these classes.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,6 +81,10 @@ public:
     virtual RECT visibleArea() = 0;
     // Where the device's (0, 0) lies on the screen.
     virtual POINT origin() const { return {0, 0}; }
+    // Where the context's (0, 0) lies in its surface.
+    virtual POINT surfaceOffset() { return {0, 0}; }
+    // Drawing changed the rectangle (the context's coordinates, inside the clip box).
+    virtual void touched(const RECT&) {}
     // The visible area cut to the clip rectangle; (0, 0, 0, 0) when nothing is left.
     RECT clipBox();
 
@@ -111,6 +115,46 @@ public:
     bool fromGetDC = false;
 };
 
+// A window's context (GetDC, GetWindowDC, BeginPaint): it draws into the store of the window's
+// top-level window (host/winsys/window_stores.h) from the window's place in it, cut to the
+// window and the client areas it lies in, and keeps the rectangles drawing changed until it is
+// released or the paint ends, when the driver is given them. Without a store nothing is drawn.
+class WindowContext : public DeviceContext {
+public:
+    WindowContext(HWND of, bool whole, bool forPaint)
+        : window(of)
+        , wholeWindow(whole)
+        , painting(forPaint) {}
+    PixelSurface* surface() override;
+    int32_t bitsPerPixel() const override { return 32; }
+    RECT visibleArea() override;
+    POINT origin() const override;
+    POINT surfaceOffset() override;
+    void touched(const RECT& rect) override;
+    // Hands the changed rectangles to the driver.
+    void present();
+
+    const HWND window;
+    const bool wholeWindow;
+    // Made by BeginPaint, ended by EndPaint.
+    const bool painting;
+
+private:
+    PixelSurface view_;
+    std::vector<RECT> changed_; // store coordinates
+};
+
+// A new window context; 0 with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
+HDC makeWindowContext(HWND window, bool wholeWindow, bool painting);
+
+// Solid brushes, and the shared brushes of the system colours, whose colour is the system
+// colour of the moment.
+class BrushObject : public GdiObject {
+public:
+    COLORREF color = 0;
+    int32_t systemColor = -1;
+};
+
 // Puts an object in the table and answers its handle (never 0, never reused).
 uintptr_t addGdiObject(std::unique_ptr<GdiObject> object);
 // The object of a handle when it is of kind T, else null.
@@ -119,5 +163,7 @@ template <typename T> T* gdiObjectAs(uintptr_t handle) {
     return dynamic_cast<T*>(findGdiObject(handle));
 }
 void removeGdiObject(uintptr_t handle);
+// Removes a context from the table, its font deselected.
+void removeContext(HDC dc, DeviceContext& context);
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "host/winsys/clipboard.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/messages.h"
+#include "host/winsys/window_manager.h"
 
 namespace host {
 
@@ -23,6 +24,11 @@ DriverSlot& slot() {
 
 std::string handleText(HWND window) {
     return std::to_string(window);
+}
+
+std::string rectText(const RECT& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
 }
 
 } // namespace
@@ -103,8 +109,7 @@ void NullDriver::windowDestroyed(HWND window) {
 }
 
 void NullDriver::windowChanged(HWND window, const RECT& r, bool visible) {
-    record("changed " + handleText(window) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-           std::to_string(r.right) + " " + std::to_string(r.bottom) + (visible ? " visible" : " hidden"));
+    record("changed " + handleText(window) + " " + rectText(r) + (visible ? " visible" : " hidden"));
 }
 
 void NullDriver::windowTextChanged(HWND window, const std::u16string& text) {
@@ -205,22 +210,59 @@ bool NullDriver::keepDisplayOn(bool on) {
     return !keepDisplayOnRefused_;
 }
 
+void NullDriver::queueSizing(HWND window, WPARAM edge, const RECT& proposed) {
+    {
+        std::lock_guard guard(lock_);
+        sizings_.push_back({window, edge, proposed});
+    }
+    wakeEvents();
+}
+
 void NullDriver::pumpEvents() {
     std::deque<MSG> input;
+    std::deque<Sizing> sizings;
     bool clipboardChanged;
     {
         std::lock_guard guard(lock_);
         input.swap(input_);
+        sizings.swap(sizings_);
         clipboardChanged = std::exchange(clipboardReportWaiting_, false);
     }
     for (const MSG& m : input) queueInputMessage(m);
+    for (const Sizing& s : sizings) userSizedWindow(s.window, s.edge, s.proposed);
     if (clipboardChanged) clipboardChangedElsewhere();
 }
 
 void NullDriver::waitEvents() {
     std::unique_lock guard(lock_);
-    wakeup_.wait(guard, [this] { return woken_ || !input_.empty(); });
+    wakeup_.wait(guard, [this] { return woken_ || !input_.empty() || !sizings_.empty(); });
     woken_ = false;
+}
+
+void NullDriver::present(HWND window, const std::vector<RECT>& rects) {
+    std::string line = "present " + handleText(window);
+    for (std::size_t i = 0; i < rects.size(); ++i) line += (i ? ", " : " ") + rectText(rects[i]);
+    record(line);
+}
+
+void NullDriver::windowActivated(HWND window) {
+    record("activate " + handleText(window));
+}
+
+void NullDriver::flashWindow(HWND window, DWORD flags, UINT count, DWORD timeout) {
+    record("flash " + handleText(window) + " " + std::to_string(flags) + " " + std::to_string(count) + " " +
+           std::to_string(timeout));
+}
+
+void NullDriver::imeCompositionWindow(HWND window, POINT position) {
+    record("imeWindow " + handleText(window) + " " + std::to_string(position.x) + " " + std::to_string(position.y));
+}
+
+void NullDriver::imeCompositionFont(HWND window, const LOGFONTW& font) {
+    std::string face;
+    for (const char16_t* c = font.lfFaceName; *c && c < font.lfFaceName + LF_FACESIZE; ++c)
+        face += *c < 0x80 ? static_cast<char>(*c) : '?';
+    record("imeFont " + handleText(window) + " " + std::to_string(font.lfHeight) + " " + face);
 }
 
 void NullDriver::wakeEvents() {

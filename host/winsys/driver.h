@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/winsys/logical_font.h"
 #include "host/winsys/types.h"
 
 namespace host {
@@ -76,6 +77,17 @@ public:
     // Any thread.
     virtual void wakeEvents() = 0;
 
+    // These have nothing to do on a display that has no use for them.
+    // The rectangles of a top-level window's store (window_stores.h) that changed, in its coordinates.
+    virtual void present(HWND, const std::vector<RECT>&) {}
+    // The window became the active window: the display brings it forward and gives it the keys.
+    virtual void windowActivated(HWND) {}
+    // FlashWindowEx's request (activation.h).
+    virtual void flashWindow(HWND, DWORD, UINT, DWORD) {}
+    // Where the input method's composition window goes (the window's client coordinates), and its font.
+    virtual void imeCompositionWindow(HWND, POINT) {}
+    virtual void imeCompositionFont(HWND, const LOGFONTW&) {}
+
     // The system clipboard that other programs share carries text only; other formats stay
     // inside the process (host/winsys/clipboard.h). A driver tells of changes it sees by calling
     // clipboardChangedElsewhere from pumpEvents. Without a system clipboard the text stays inside
@@ -105,6 +117,9 @@ public:
     std::optional<CursorShape> cursorShape() const;
     // keepDisplayOn requests fail while refused (they are recorded all the same).
     void setKeepDisplayOnRefused(bool refused);
+    // A drag of a window's edge by the user, reported by the next pumpEvents after the input
+    // (window_manager.h).
+    void queueSizing(HWND window, WPARAM edge, const RECT& proposed);
     // The system clipboard as another program changes it: the text it copied (none: something
     // that is not text). The next pumpEvents tells of the change unless reports are off.
     void setForeignClipboardText(std::optional<std::u16string> text);
@@ -133,12 +148,25 @@ public:
     void pumpEvents() override;
     void waitEvents() override;
     void wakeEvents() override;
+    // Recorded as "present 16 0 0 10 10, 20 0 30 5", "activate 16", "flash 16 3 10 50",
+    // "imeWindow 16 5 7" and "imeFont 16 -12 Face".
+    void present(HWND window, const std::vector<RECT>& rects) override;
+    void windowActivated(HWND window) override;
+    void flashWindow(HWND window, DWORD flags, UINT count, DWORD timeout) override;
+    void imeCompositionWindow(HWND window, POINT position) override;
+    void imeCompositionFont(HWND window, const LOGFONTW& font) override;
     // Recorded as "clipboardText N" with the length in units.
     void setClipboardText(const std::u16string& text) override;
     std::optional<std::u16string> clipboardText() override;
     bool clipboardHeldElsewhere() override;
 
 private:
+    struct Sizing {
+        HWND window;
+        WPARAM edge;
+        RECT proposed;
+    };
+
     void record(std::string line);
 
     mutable std::mutex lock_;
@@ -146,6 +174,7 @@ private:
     bool woken_ = false;
     std::vector<std::string> calls_;
     std::deque<MSG> input_;
+    std::deque<Sizing> sizings_;
     int32_t messageBoxAnswer_ = IDOK;
     std::vector<DisplayInfo> displays_{DisplayInfo{}};
     FrameMetrics frame_;

@@ -12,8 +12,8 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/keyboard.h"
 #include "host/winsys/names.h"
-#include "host/winsys/window_table.h"
 #include "host/winsys/windows.h"
+#include "host/winsys/windows/window_table.h"
 
 namespace host {
 
@@ -119,18 +119,32 @@ bool takeFrom(std::deque<MSG>& lane, MSG* out, HWND window, UINT first, UINT las
     return false;
 }
 
+enum class Taken { nothing, posted, input, quit, paint };
+
 // Callers hold the queue's lock.
-bool take(ThreadQueue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
-    if (takeFrom(q.posted, out, window, first, last, remove)) return true;
+Taken take(ThreadQueue& q, DWORD thread, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    if (takeFrom(q.posted, out, window, first, last, remove)) return Taken::posted;
     if (takeFrom(q.input, out, window, first, last, remove)) {
         if (remove) updateKeyState(*out);
-        return true;
+        return Taken::input;
     }
     // The quit message comes only once the queue is otherwise empty.
-    if (!q.quit || !((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) return false;
-    *out = makeMessage(0, WM_QUIT, static_cast<WPARAM>(static_cast<int64_t>(q.quitCode)), 0);
-    if (remove) q.quit = false;
-    return true;
+    if (q.quit && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
+        *out = makeMessage(0, WM_QUIT, static_cast<WPARAM>(static_cast<int64_t>(q.quitCode)), 0);
+        if (remove) q.quit = false;
+        return Taken::quit;
+    }
+    // Then the windows that need painting, each until it is painted.
+    if (window == threadMessagesOnly) return Taken::nothing;
+    HWND toPaint = 0;
+    {
+        std::lock_guard guard(windowing::table().lock);
+        toPaint = windowing::windowToPaint(thread, window);
+    }
+    MSG paint = makeMessage(toPaint, WM_PAINT, 0, 0);
+    if (!toPaint || !matches(paint, window, first, last)) return Taken::nothing;
+    *out = paint;
+    return Taken::paint;
 }
 
 bool validFilter(HWND window) {
@@ -183,27 +197,40 @@ void PostQuitMessage(int32_t exitCode) {
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
     if (!message || !validFilter(window)) return FALSE;
     ThreadQueue& q = currentQueue();
-    if (GetCurrentThreadId() == driverThread()) driver().pumpEvents();
-    std::lock_guard guard(q.lock);
-    return take(q, message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    const DWORD thread = GetCurrentThreadId();
+    for (;;) {
+        if (thread == driverThread()) driver().pumpEvents();
+        Taken taken;
+        {
+            std::lock_guard guard(q.lock);
+            taken = take(q, thread, message, window, first, last, (remove & PM_REMOVE) != 0);
+        }
+        // Input the system eats as it hands it out makes way for the next message.
+        if (taken == Taken::input && (remove & PM_REMOVE) && !windowing::routeInput(*message)) continue;
+        return taken == Taken::nothing ? FALSE : TRUE;
+    }
 }
 
 BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
     if (!message || !validFilter(window)) return -1;
     ThreadQueue& q = currentQueue();
-    bool onDriver = GetCurrentThreadId() == driverThread();
+    const DWORD thread = GetCurrentThreadId();
+    bool onDriver = thread == driverThread();
     for (;;) {
         if (onDriver) driver().pumpEvents();
         uint64_t seen;
+        Taken taken;
         {
             std::unique_lock guard(q.lock);
-            if (take(q, message, window, first, last, true)) return message->message == WM_QUIT ? FALSE : TRUE;
+            taken = take(q, thread, message, window, first, last, true);
             seen = q.version;
-            if (!onDriver) {
+            if (taken == Taken::nothing && !onDriver) {
                 q.changed.wait(guard, [&] { return q.version != seen; });
                 continue;
             }
         }
+        if (taken == Taken::input && !windowing::routeInput(*message)) continue;
+        if (taken != Taken::nothing) return message->message == WM_QUIT ? FALSE : TRUE;
         // A post between the look above and this wait has woken the driver already.
         driver().waitEvents();
     }

@@ -79,6 +79,8 @@ ScreenSaverRunningRecord screenSaverRunningRecord();
 // System colour indices.
 constexpr int32_t COLOR_BTNFACE = 15;
 constexpr int32_t COLOR_BTNTEXT = 18;
+// The colours kept, by index from 0.
+constexpr int32_t systemColorCount = 31;
 
 // The colour as 0x00BBGGRR; 0 for an index beyond the table.
 DWORD GetSysColor(int32_t index);

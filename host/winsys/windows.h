@@ -11,6 +11,11 @@ BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance);
 // The class registered under the name by the instance, with the procedure it was registered with;
 // the record's name is the one asked for, its menu name null.
 BOOL GetClassInfoW(HINSTANCE instance, const char16_t* className, WNDCLASSW* record);
+// The background brush, cursor or icon of a window's class (GCLP_HBRBACKGROUND, GCLP_HCURSOR,
+// GCLP_HICON), for every window of the class; the previous value is answered, 0 with
+// ERROR_INVALID_INDEX for another index.
+LONG_PTR GetClassLongPtrW(HWND window, int32_t index);
+LONG_PTR SetClassLongPtrW(HWND window, int32_t index, LONG_PTR value);
 
 HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int32_t x,
                      int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/d3d9/d3d9.h"
+#include "host/gdi/window_painting.h"
 #include "host/winsys/driver.h"
 #include "host/winsys/libraries.h"
 #include "host/winsys/messages.h"
@@ -231,6 +232,7 @@ HRESULT createD3D9ExThunk(uint32_t sdkVersion, IDirect3D9Ex** direct3D) {
 void initPlatformApi() {
     mainThreadId = GetCurrentThreadId();
     useDriverOnThisThread();
+    connectWindowGraphics();
     platformApi = &defaultPlatformApi();
 }
 

@@ -25,16 +25,20 @@ uint8_t mix(uint8_t from, uint8_t to, uint32_t coverage) {
     return static_cast<uint8_t>((from * (255 - coverage) + to * coverage + 127) / 255);
 }
 
-// Writes into a surface's pixels, clipped to a rectangle; 32-bit pixels keep their alpha byte.
+// Writes into a surface's pixels, clipped to a rectangle (the context's coordinates, which lie
+// offset in the surface); 32-bit pixels keep their alpha byte. It keeps the rectangle around
+// what it wrote.
 class TextPainter {
 public:
-    TextPainter(PixelSurface& surface, const RECT& clip)
+    TextPainter(PixelSurface& surface, const RECT& clip, POINT offset)
         : surface_(surface)
         , clip_(clip)
+        , offset_(offset)
         , direct_(surface.bitCount == 24 || (surface.bitCount == 32 && surface.redMask == 0xFF0000 &&
                                              surface.greenMask == 0x00FF00 && surface.blueMask == 0x0000FF)) {}
 
     const RECT& clip() const { return clip_; }
+    const RECT& written() const { return written_; }
 
     // count pixels of row y from column x moved toward color by coverage (255: replaced).
     void span(int64_t y, int64_t x, int64_t count, COLORREF color, uint32_t coverage) {
@@ -42,11 +46,14 @@ public:
         const int64_t from = std::max<int64_t>(x, clip_.left);
         const int64_t to = std::min<int64_t>(x + count, clip_.right);
         if (from >= to) return;
+        const RECT span{static_cast<int32_t>(from), static_cast<int32_t>(y), static_cast<int32_t>(to),
+                        static_cast<int32_t>(y + 1)};
+        UnionRect(&written_, &written_, &span);
         const Channels c = channelsOf(color);
-        const auto py = static_cast<int32_t>(y);
+        const auto py = static_cast<int32_t>(y) + offset_.y;
         if (direct_) {
             const int32_t bytes = surface_.bitCount / 8;
-            uint8_t* p = surface_.row(py) + static_cast<intptr_t>(from) * bytes;
+            uint8_t* p = surface_.row(py) + (static_cast<intptr_t>(from) + offset_.x) * bytes;
             for (int64_t i = from; i < to; ++i, p += bytes) {
                 p[0] = mix(p[0], c.blue, coverage);
                 p[1] = mix(p[1], c.green, coverage);
@@ -55,7 +62,7 @@ public:
             return;
         }
         for (int64_t i = from; i < to; ++i) {
-            const auto px = static_cast<int32_t>(i);
+            const auto px = static_cast<int32_t>(i) + offset_.x;
             const Channels old = channelsOf(surface_.pixel(px, py));
             surface_.setPixel(
                 px, py,
@@ -71,7 +78,9 @@ public:
 private:
     PixelSurface& surface_;
     RECT clip_;
+    POINT offset_;
     bool direct_;
+    RECT written_{0, 0, 0, 0};
 };
 
 // A glyph's coverage blended toward the text colour.
@@ -141,11 +150,14 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     PixelSurface* surface = context->surface();
     if (!surface) return FALSE;
     const RECT box = context->clipBox();
+    const POINT offset = context->surfaceOffset();
     if (options & ETO_OPAQUE) {
         RECT filled;
-        if (IntersectRect(&filled, &box, rect))
-            TextPainter(*surface, filled)
+        if (IntersectRect(&filled, &box, rect)) {
+            TextPainter(*surface, filled, offset)
                 .fill(filled.left, filled.top, filled.right, filled.bottom, context->backgroundColor);
+            context->touched(filled);
+        }
     }
     RECT clip = box;
     if ((options & ETO_CLIPPED) && !IntersectRect(&clip, &box, rect)) return TRUE;
@@ -158,7 +170,7 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     const TextLayout layout = layoutText(font, text, count, drawing);
     const int64_t extent = layout.width;
 
-    TextPainter painter(*surface, clip);
+    TextPainter painter(*surface, clip, offset);
     if (context->backgroundMode == OPAQUE)
         painter.fill(x, y, x + extent, int64_t(y) + m.height, context->backgroundColor);
     const int64_t baseline = int64_t(y) + m.ascent;
@@ -179,6 +191,7 @@ BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     };
     if (font.logFont.lfUnderline) bar(m.underlinePosition, m.underlineSize);
     if (font.logFont.lfStrikeOut) bar(m.strikeoutPosition, m.strikeoutSize);
+    if (!IsRectEmpty(&painter.written())) context->touched(painter.written());
     return TRUE;
 }
 

@@ -54,6 +54,11 @@ public:
     void deliverAll(const std::function<void(const MessageRecord&)>& receive) const {
         host::MSG m;
         while (host::PeekMessageW(&m, 0, 0, 0, host::PM_REMOVE)) {
+            // The window is painted (the default procedure validates it), or it would be for ever.
+            if (m.message == host::WM_PAINT) {
+                host::DispatchMessageW(&m);
+                continue;
+            }
             host::TranslateMessage(&m);
             receive({m.message, m.wParam, m.lParam, 0});
         }
