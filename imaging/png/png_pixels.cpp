@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -15,6 +17,7 @@
 
 #include "foundation/core/byte_order.h"
 #include "foundation/streams/zlib_binding.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/png/png_errors.h"
 #include "imaging/png/png_row_kernels.h"
 
@@ -563,6 +566,60 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
     return best;
 }
 
+namespace {
+
+// The compressed data of the whole IDAT run, the first chunk's size bytes on from where the
+// stream stands; the stream is left after the CRC of the run's last chunk. False when a chunk
+// ends early (a stream of unknown size is not read whole) or the data would grow past limit
+// bytes (below 2 GB).
+bool readImageDataRun(Stream& stream, uint32_t size, std::size_t limit, std::vector<uint8_t>& data) {
+    const auto append = [&](uint32_t count) {
+        if (count > limit - data.size() || int64_t(count) > stream.remaining()) return false;
+        const std::size_t at = data.size();
+        data.resize(at + count);
+        return stream.readFully(data.data() + at, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
+    };
+    if (!append(size)) return false;
+    for (;;) {
+        // The CRC, then the length and type of the next chunk: an IDAT continues the run.
+        uint8_t next[12];
+        const int32_t got = stream.readFully(next, 12);
+        if (got < 4) return false;
+        if (got < 12 || std::memcmp(next + 8, typeIDAT.data(), 4) != 0) {
+            stream.seek(stream.position() - (got - 4));
+            return true;
+        }
+        if (!append(static_cast<uint32_t>(readBigEndianInt32At(next, 4)))) return false;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted) {
+    // Deflate expands data at most about 1032 times: data too short for the rows is not inflated
+    // whole.
+    constexpr std::size_t largestExpansion = 1032;
+    if (wanted > imaging::pngWholeInflateLimit) return nullptr;
+    const int64_t start = stream.position();
+    std::vector<uint8_t> data;
+    std::unique_ptr<uint8_t[]> rows;
+    if (readImageDataRun(stream, size, imaging::pngWholeInflateLimit, data) &&
+        wanted / largestExpansion <= data.size()) {
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        // Every byte is written when the inflating succeeds.
+        rows.reset(new uint8_t[wanted]);
+        std::size_t produced = 0;
+        if (!decompressor ||
+            libdeflate_zlib_decompress(decompressor.get(), data.data(), data.size(), rows.get(), wanted, &produced) !=
+                LIBDEFLATE_SUCCESS ||
+            produced != wanted)
+            rows.reset();
+    }
+    if (!rows) stream.seek(start);
+    return rows;
+}
+
 void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     PngHeaderChunk& h = image.header();
     const uint8_t* gamma = image.gammaTable.data();
@@ -570,14 +627,33 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     const uint8_t* colorGamma = image.gammaIsIdentity() ? nullptr : gamma;
     const int offset = pngFilterOffset(h.colorType, h.bitDepth);
     const std::size_t fullBytes = pngRowBytes(h.colorType, h.bitDepth, h.width);
+    const bool interlaced = h.interlaceMethod == 1;
     std::size_t wanted = 0;
-    forEachRow(image, h, h.interlaceMethod == 1, [&](bool, const RowTarget&, uint32_t n) {
+    forEachRow(image, h, interlaced, [&](bool, const RowTarget&, uint32_t n) {
         wanted += pngRowBytes(h.colorType, h.bitDepth, n) + 1;
         return true;
     });
+    if (image.inflateWholeData) {
+        // Each row its filter byte first, unfiltered in place against the row before it.
+        if (const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(stream, size, wanted)) {
+            const std::vector<uint8_t> zeros(fullBytes);
+            const uint8_t* previous = zeros.data();
+            uint8_t* row = rows.get();
+            forEachRow(image, h, interlaced, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
+                const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);
+                if (firstOfPass) previous = zeros.data();
+                unfilterPngRow(row[0], row + 1, previous, rowBytes, offset);
+                storeRow(h, colorGamma, row + 1, n, target, rowBytes);
+                previous = row + 1;
+                row += rowBytes + 1;
+                return true;
+            });
+            return;
+        }
+    }
     ImageDataReader reader(stream, size, wanted);
     std::vector<uint8_t> current(fullBytes + 1), previous(fullBytes + 1);
-    forEachRow(image, h, h.interlaceMethod == 1, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
+    forEachRow(image, h, interlaced, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
         const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);
         if (firstOfPass) std::fill(previous.begin(), previous.end(), 0);
         if (reader.read(current.data(), rowBytes + 1) == 0) return false;

@@ -89,6 +89,120 @@ TEST(PngImageData, EveryColourTypeAndDepthDecodesIntoTheStoredLayout) {
     }
 }
 
+std::unique_ptr<PngImage> loadInflating(const Bytes& file, bool whole) {
+    auto stream = test::memoryStream(file);
+    auto image = std::make_unique<PngImage>();
+    image->inflateWholeData = whole;
+    image->loadFromStream(*stream);
+    return image;
+}
+
+// Bytes of a stored row: packed samples, 8-bit levels and indices, or blue-green-red.
+std::size_t storedRowBytes(const PngPicture& p) {
+    if (p.colorType == 2 || p.colorType == 6) return std::size_t(p.width) * 3;
+    return p.depth < 8 ? (std::size_t(p.width) * p.depth + 7) / 8 : p.width;
+}
+
+// Inflating complete data in one call must store exactly what the row-by-row reader stores.
+TEST(PngImageData, WholeAndStreamingInflatingStoreTheSameBytes) {
+    for (const Format& f : allFormats) {
+        const PngPicture p = makePngPicture(21, 11, f.colorType, f.depth);
+        for (bool interlaced : {false, true})
+            for (int filter : {-1, 1, 3, 4})
+                for (std::size_t split : {std::size_t(0), std::size_t(5)}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "colour type " << int(f.colorType) << " depth " << int(f.depth)
+                                 << (interlaced ? " Adam7" : "") << " filter " << filter << " split " << split);
+                    const Bytes file = fileWithPalette(p, interlaced, filter, split);
+                    auto whole = loadInflating(file, true);
+                    auto streamed = loadInflating(file, false);
+                    ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*whole, p));
+                    for (uint32_t y = 0; y < p.height; ++y) {
+                        ASSERT_EQ(Bytes(whole->scanline(y), whole->scanline(y) + storedRowBytes(p)),
+                                  Bytes(streamed->scanline(y), streamed->scanline(y) + storedRowBytes(p)))
+                            << "row " << y;
+                        if (whole->alphaScanline(y)) {
+                            ASSERT_EQ(Bytes(whole->alphaScanline(y), whole->alphaScanline(y) + p.width),
+                                      Bytes(streamed->alphaScanline(y), streamed->alphaScanline(y) + p.width));
+                        }
+                    }
+                }
+    }
+}
+
+// The IDAT run of a file, the stream at its first chunk's data, and that chunk's size.
+struct ImageDataRun {
+    Ref<MemoryStream> stream;
+    uint32_t size;
+};
+
+ImageDataRun imageDataRun(const Bytes& file) {
+    // The first chunk after the header (8 + 25 bytes) is the first IDAT chunk.
+    constexpr std::size_t at = 8 + 25;
+    EXPECT_EQ(std::string(file.begin() + at + 4, file.begin() + at + 8), "IDAT");
+    auto stream = test::memoryStream(file);
+    stream->seek(at + 8);
+    return {stream, uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]};
+}
+
+Bytes rawRows(const PngPicture& p) {
+    Bytes raw;
+    for (const Bytes& row : p.rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    return raw;
+}
+
+TEST(PngImageData, WholeInflatingTakesTheCompleteRunAndStopsAfterIt) {
+    const PngPicture p = makePngPicture(40, 30, 0, 8);
+    const Bytes raw = rawRows(p);
+    const Bytes file = PngFileBuilder().header(40, 30, 8, 0).imageData(p, false, 0).end().bytes();
+    for (const std::vector<std::size_t>& sizes :
+         {std::vector<std::size_t>{}, {0}, {5, 0, 0, 17, 0}, {1, 1, 1}, {100000, 0}}) {
+        const Bytes split = test::withIdatSizes(file, sizes);
+        ImageDataRun run = imageDataRun(split);
+        const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(*run.stream, run.size, raw.size());
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(Bytes(rows.get(), rows.get() + raw.size()), raw);
+        // After the run: the end chunk, 12 bytes before the file's end.
+        EXPECT_EQ(run.stream->position(), int64_t(split.size()) - 12);
+    }
+}
+
+// What the streaming reader alone handles leaves the stream where it stood.
+TEST(PngImageData, WholeInflatingDeclinesWhatOnlyTheStreamingReaderHandles) {
+    const PngPicture p = makePngPicture(40, 30, 0, 8);
+    const Bytes raw = rawRows(p);
+    const Bytes file = PngFileBuilder().header(40, 30, 8, 0).imageData(p, false, 0).end().bytes();
+
+    const auto withImageData = [](const Bytes& data) {
+        return PngFileBuilder().header(40, 30, 8, 0).chunk("IDAT", data).end().bytes();
+    };
+    Bytes longer = raw;
+    longer.resize(raw.size() + 41);
+    Bytes damaged = test::zlibCompress(raw);
+    damaged[damaged.size() / 2] ^= 0x55;
+    Bytes badChecksum = test::zlibCompress(raw);
+    badChecksum.back() ^= 1;
+    const Bytes unended = PngFileBuilder().header(40, 30, 8, 0).chunk("IDAT", test::zlibCompress(raw)).bytes();
+    const std::pair<const char*, Bytes> cases[] = {
+        {"data ending early", withImageData(test::zlibCompress(Bytes(raw.begin(), raw.end() - 41)))},
+        {"data going on past the rows", withImageData(test::zlibCompress(longer))},
+        {"damaged data", withImageData(damaged)},
+        {"a wrong checksum", withImageData(badChecksum)},
+        {"a file cut inside the run", Bytes(file.begin(), file.end() - 40)},
+        {"a file cut inside the last chunk's CRC", Bytes(unended.begin(), unended.end() - 2)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ImageDataRun run = imageDataRun(bytes);
+        const int64_t start = run.stream->position();
+        EXPECT_FALSE(inflatePngImageDataWhole(*run.stream, run.size, raw.size()));
+        EXPECT_EQ(run.stream->position(), start);
+    }
+}
+
 TEST(PngImageData, SmallAdam7PicturesWithEmptyPassesDecode) {
     for (uint32_t size : {1u, 2u, 3u, 5u}) {
         const PngPicture p = makePngPicture(size, size, 6, 8);
