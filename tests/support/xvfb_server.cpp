@@ -13,13 +13,42 @@ extern char** environ;
 
 namespace zt::test {
 
-void XvfbServer::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+namespace {
+
+void stopProcess(int& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+// Starts a program by argument vector with its error output silenced.
+int spawnQuietly(const char* const* argv, posix_spawn_file_actions_t& actions) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+} // namespace
+
+void XvfbServer::stop() {
+    stopProcess(windowManagerPid_);
+    if (pid_ <= 0) return;
+    stopProcess(pid_);
     unsetenv("DISPLAY");
+}
+
+bool XvfbServer::startWindowManager() {
+    if (pid_ <= 0) return false;
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    windowManagerPid_ = spawnQuietly(argv, actions);
+    return windowManagerPid_ > 0;
 }
 
 bool XvfbServer::startUnlessDisplaySet() {
@@ -34,12 +63,9 @@ bool XvfbServer::startUnlessDisplaySet() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int pid = spawnQuietly(argv, actions);
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid <= 0) {
         close(fds[0]);
         return false;
     }
