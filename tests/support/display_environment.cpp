@@ -31,13 +31,26 @@ bool windowManagerRuns() {
     return found;
 }
 
+// Whether the display takes connections (a server starting under load may still be loading).
+bool displayOpens() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display) XCloseDisplay(display);
+    return display != nullptr;
+}
+
+// Waits for done, for at most half a minute: a loaded machine starts servers slowly.
+template <typename Done> void waitFor(Done done) {
+    for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 void DisplayEnvironment::SetUp() {
     // Windows made before the window manager manages the screen would keep no frame.
-    if (server_.startUnlessDisplaySet() && server_.startWindowManager())
-        for (int i = 0; i < 500 && !windowManagerRuns(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (server_.startUnlessDisplaySet()) {
+        waitFor(displayOpens);
+        if (server_.startWindowManager()) waitFor(windowManagerRuns);
+    }
     if (!sdlDriver_) return;
     std::string error;
     ASSERT_TRUE(host::startVideoDriver("sdl", error)) << error;

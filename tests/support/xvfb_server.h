@@ -1,6 +1,6 @@
 #pragma once
 // An X server of the tests' own for programs whose tests need a display: Xvfb at 1920 x 1080 with
-// 24 bits, on a display number it picks itself (so parallel programs never collide), started only
+// 24 bits, on a display number of its own (so parallel programs never collide), started only
 // when no DISPLAY is set, with a small window manager in it when asked (openbox, so that frames,
 // minimising, maximising and focus behave as on a desktop); both are stopped by their process ids.
 namespace zt::test {
@@ -22,6 +22,9 @@ public:
     void stop();
 
 private:
+    // Starts a server on that display number; false when it is taken.
+    bool startOn(int number);
+
     int pid_ = -1;
     int windowManagerPid_ = -1;
 };

@@ -58,7 +58,7 @@ protected:
     }
     // Pumps until done says so; the X server and the window manager answer in their own time.
     bool pumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             pump();
             if (other_) XSync(other_, False);
             if (done()) return true;

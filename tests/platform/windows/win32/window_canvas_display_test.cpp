@@ -63,7 +63,7 @@ protected:
         }
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             pump();
             XSync(display, False);
             if (done()) return true;
