@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/kernel/file_names.h"
+#include "host/winsys/clipboard.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/painting.h"
 #include "host/winsys/sdl/message_box_layout.h"
@@ -253,8 +254,11 @@ void SdlDriver::pumpEvents() {
     // call takes the events that are there.
     std::vector<HWND> hidden;
     SDL_Event event;
+    applyClipboardText();
+    bool clipboardChanged = false;
     while (SDL_PollEvent(&event)) {
         if (event.type == wakeEvent_) wakePending_ = false;
+        if (event.type == SDL_CLIPBOARDUPDATE) clipboardChanged = true;
         if (event.type != SDL_WINDOWEVENT) continue;
         const HWND window = windowOfId(event.window.windowID);
         if (!window) continue;
@@ -264,6 +268,7 @@ void SdlDriver::pumpEvents() {
             windowEvent(window, event);
     }
     for (HWND window : hidden) followHidden(window);
+    if (clipboardChanged) clipboardUpdated();
 }
 
 void SdlDriver::windowEvent(HWND window, const SDL_Event& event) {
@@ -348,6 +353,63 @@ void SdlDriver::present(HWND window, const std::vector<RECT>& rects) {
     RECT outer;
     const POINT offset = clientOffset(window, outer);
     presenter->present(windowStorePixels(window), offset, rects);
+}
+
+void SdlDriver::setClipboardText(const std::u16string& text) {
+    {
+        std::lock_guard guard(clipboardLock_);
+        clipboardOurs_ = true;
+        clipboardPending_ = true;
+        ourText_ = text;
+    }
+    if (GetCurrentThreadId() == driverThread())
+        applyClipboardText();
+    else
+        wakeEvents();
+}
+
+void SdlDriver::applyClipboardText() {
+    std::string text;
+    {
+        std::lock_guard guard(clipboardLock_);
+        if (!clipboardPending_) return;
+        clipboardPending_ = false;
+        text = nativeName(ourText_);
+    }
+    SDL_SetClipboardText(text.c_str());
+}
+
+std::optional<std::u16string> SdlDriver::readSystemText() {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    std::optional<std::u16string> result;
+    if (text && *text) result = wideName(text);
+    SDL_free(text);
+    return result;
+}
+
+std::optional<std::u16string> SdlDriver::clipboardText() {
+    {
+        std::lock_guard guard(clipboardLock_);
+        if (clipboardOurs_) return ourText_;
+        if (GetCurrentThreadId() != driverThread()) return foreignText_;
+    }
+    std::optional<std::u16string> text = readSystemText();
+    std::lock_guard guard(clipboardLock_);
+    foreignText_ = text;
+    return text;
+}
+
+void SdlDriver::clipboardUpdated() {
+    std::optional<std::u16string> text = readSystemText();
+    {
+        std::lock_guard guard(clipboardLock_);
+        // A report that came after we took the clipboard back finds our own text there.
+        if (clipboardOurs_ && (clipboardPending_ || text.value_or(std::u16string()) == ourText_)) return;
+        clipboardOurs_ = false;
+        foreignText_ = text;
+    }
+    clipboardChangedElsewhere();
 }
 
 } // namespace host::sdl

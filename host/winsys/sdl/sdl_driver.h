@@ -48,6 +48,13 @@ public:
     void waitEvents() override;
     void wakeEvents() override;
     void present(HWND window, const std::vector<RECT>& rects) override;
+    // The system clipboard is X's: our text goes there as UTF-8 on the driver's thread (a call
+    // from another thread is applied by the next pump), and while we own it the text we gave is
+    // answered exactly. Otherwise the owner's text is read on the driver's thread, and other
+    // threads get the text read last. SDL tells when we lose the clipboard, not when one program
+    // hands it to another: the core then sees the change by the text.
+    void setClipboardText(const std::u16string& text) override;
+    std::optional<std::u16string> clipboardText() override;
 
 private:
     struct Shown {
@@ -68,6 +75,12 @@ private:
     // A window that SDL hid while it was not minimised is hidden in the core too.
     void followHidden(HWND window);
     HWND windowOfId(uint32_t id) const;
+    // Gives SDL the text set last, when it has not had it; on the driver's thread.
+    void applyClipboardText();
+    // SDL saw the clipboard taken from us (or our own text again, which changes nothing).
+    void clipboardUpdated();
+    // The owner's text as SDL reads it; on the driver's thread.
+    static std::optional<std::u16string> readSystemText();
 
     const uint32_t wakeEvent_;
     // One wake at a time waits in SDL's queue, however many posts came.
@@ -75,6 +88,11 @@ private:
     // The driver's thread changes the map; other threads (message boxes) only look up.
     mutable std::mutex lock_;
     std::map<HWND, Shown> windows_;
+    mutable std::mutex clipboardLock_;
+    bool clipboardOurs_ = false;
+    bool clipboardPending_ = false;
+    std::u16string ourText_;
+    std::optional<std::u16string> foreignText_;
     // While events are handled, the core's calls back into the driver do not pump again.
     bool pumping_ = false;
 };
