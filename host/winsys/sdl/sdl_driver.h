@@ -93,8 +93,6 @@ private:
     bool clipboardPending_ = false;
     std::u16string ourText_;
     std::optional<std::u16string> foreignText_;
-    // While events are handled, the core's calls back into the driver do not pump again.
-    bool pumping_ = false;
 };
 
 } // namespace host::sdl
