@@ -79,6 +79,11 @@ inline constexpr int32_t helpColumn = 36;
 inline constexpr char16_t helpLongIndent[] = u"      ";
 inline constexpr char16_t helpShortIndent[] = u"  ";
 
+// The program shows its windows through SDL unless ZT_VIDEO_DRIVER names another driver; when
+// the driver cannot start (no display), it says why and ends with this code.
+inline constexpr char defaultVideoDriver[] = "sdl";
+inline constexpr int32_t noDisplayExitCode = 1;
+
 // Usage errors, in the words GNU tools use, and the exit code they give. The second line names
 // the program and its help switch between its two parts.
 inline constexpr int32_t usageExitCode = 2;

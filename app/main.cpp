@@ -13,6 +13,7 @@
 #include "foundation/version.h"
 #include "gpu/modules.h"
 #include "host/kernel/file_names.h"
+#include "host/winsys/video_drivers.h"
 #include "imaging/modules.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
@@ -57,6 +58,11 @@ int run(const std::vector<zt::String>& arguments) {
     if (commandLine.error.kind != zt::UsageError::Kind::none) {
         std::fputs(host::nativeName(zt::usageErrorReport(commandLine.error)).c_str(), stderr);
         return zt::appTexts::usageExitCode;
+    }
+    std::string driverError;
+    if (!host::startVideoDriver(zt::appTexts::defaultVideoDriver, driverError)) {
+        std::fprintf(stderr, "%s: %s\n", programName().c_str(), driverError.c_str());
+        return zt::appTexts::noDisplayExitCode;
     }
     if (options.hasSwitch(zt::appTexts::logSwitch))
         zt::setLogger(new zt::FileLogger(u"", false));

@@ -24,6 +24,7 @@
 #include "platform/windows/rendered_native_window.h"
 #include "platform/windows/subclassing.h"
 #include "platform/windows/win32/win32_window_backend.h"
+#include "platform/windows/win32/window_canvas.h"
 
 namespace zt {
 
@@ -50,6 +51,8 @@ const ModuleList& platformModules() {
         {"hiddenToolWindows", nullptr, finishHiddenToolWindows},
         // The backend of every native window; it ends before the native windows' module.
         {"win32Windows", initWin32WindowUnit, finishWin32WindowUnit},
+        // The software painter link; the GPU link starts after it and sits in front.
+        {"windowCanvas", initWindowCanvasUnit, finishWindowCanvasUnit},
         {"gpuCheck", startGpuCheckModule, stopGpuCheckModule},
         // A clipboard listener and a timer: it ends before the application and the timers.
         {"clipboard", startClipboardModule, stopClipboardModule},

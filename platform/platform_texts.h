@@ -90,6 +90,10 @@ inline constexpr uint32_t backendExStyleMask = host::WS_EX_WINDOWEDGE | host::WS
 // The frame line of a backend window with the dark title bar.
 inline constexpr Color darkFrameLineColour = makeColor(19, 19, 19, 255);
 
+// How far the window canvas widens what a paint cycle damaged before it brings it onto the
+// window, in pixels: anti-aliased edges reach past the damage they report.
+inline constexpr int32_t windowCanvasDamageMargin = 2;
+
 // What failed rectangle queries answer; callers only test it for emptiness.
 inline constexpr Rect emptyRect{0, 0, 0, 0};
 

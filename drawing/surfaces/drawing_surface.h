@@ -23,11 +23,15 @@ public:
     static Ref<BlitRequest> create(void* targetHandle, const Rect& rect);
     void* targetHandle() const { return targetHandle_; }
     const Rect& rect() const { return rect_; }
+    void setTargetHandle(void* handle) { targetHandle_ = handle; }
+    void setRect(const Rect& rect) { rect_ = rect; }
 
-private:
+protected:
     BlitRequest(void* targetHandle, const Rect& rect)
         : targetHandle_(targetHandle)
         , rect_(rect) {}
+
+private:
     void* targetHandle_;
     Rect rect_;
 };

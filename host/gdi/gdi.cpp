@@ -97,6 +97,17 @@ void transfer(PixelSurface& dest, int32_t x, int32_t y, int32_t w, int32_t h, co
         }
         return;
     }
+    // A 24-bit back buffer into a window's 32-bit store: the window canvas's copy on every paint.
+    if (source.bitCount == 24 && dest.bitCount == 32 && dest.redMask == 0xFF0000 && dest.greenMask == 0xFF00 &&
+        dest.blueMask == 0xFF) {
+        for (int32_t i = 0; i < h; ++i) {
+            const uint8_t* in = source.row(sy + i) + static_cast<intptr_t>(sx) * 3;
+            auto* out = reinterpret_cast<uint32_t*>(dest.row(y + i)) + x;
+            for (int32_t j = 0; j < w; ++j, in += 3)
+                out[j] = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
+        }
+        return;
+    }
     std::vector<COLORREF> colours(static_cast<std::size_t>(w) * h);
     for (int32_t i = 0; i < h; ++i)
         for (int32_t j = 0; j < w; ++j) colours[static_cast<std::size_t>(i) * w + j] = source.pixel(sx + j, sy + i);

@@ -1,7 +1,8 @@
 #pragma once
 // An X server of the tests' own for programs whose tests need a display: Xvfb at 1920 x 1080 with
-// 24 bits, on a display number it picks itself (so parallel programs never collide), started only
-// when no DISPLAY is set and stopped by its process id.
+// 24 bits, on a display number of its own (so parallel programs never collide), started only
+// when no DISPLAY is set, with a small window manager in it when asked (openbox, so that frames,
+// minimising, maximising and focus behave as on a desktop); both are stopped by their process ids.
 namespace zt::test {
 
 class XvfbServer {
@@ -14,11 +15,18 @@ public:
     // Starts the server and points DISPLAY at it when DISPLAY is unset; false when one was needed
     // and could not be started.
     bool startUnlessDisplaySet();
-    // Stops a server it started and gives DISPLAY up.
+    // Starts openbox in the server it started; false when it could not be started. The caller
+    // waits until it manages the screen.
+    bool startWindowManager();
+    // Stops the window manager and the server it started and gives DISPLAY up.
     void stop();
 
 private:
+    // Starts a server on that display number; false when it is taken.
+    bool startOn(int number);
+
     int pid_ = -1;
+    int windowManagerPid_ = -1;
 };
 
 } // namespace zt::test

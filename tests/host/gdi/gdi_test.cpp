@@ -55,6 +55,20 @@ TEST(GdiBitBlt, ConvertsClipsAndReadsBack) {
     EXPECT_FALSE(BitBlt(back.dc, 0, 0, 1, 1, dest.dc, 0, 0, 0x00EE0086));
 }
 
+// The window canvas's copy: 24-bit rows into 32-bit ones, the fourth byte cleared, from a
+// bottom-up section into a top-down one and cut to the destination.
+TEST(GdiBitBlt, TwentyFourBitsIntoThirtyTwo) {
+    Section source(3, 2, 24), dest(3, -2, 32);
+    // Bottom-up: memory row 0 is y 1. Stride 12.
+    const uint8_t rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+    std::memcpy(source.bits, rows, sizeof rows);
+    std::memset(dest.bits, 0xAA, 3 * 2 * 4);
+    EXPECT_TRUE(BitBlt(dest.dc, 1, 0, 3, 2, source.dc, 0, 0, SRCCOPY));
+    const uint8_t expected[] = {0xAA, 0xAA, 0xAA, 0xAA, 11, 12, 13, 0, 14, 15, 16, 0,
+                                0xAA, 0xAA, 0xAA, 0xAA, 1,  2,  3,  0, 4,  5,  6,  0};
+    EXPECT_EQ(std::memcmp(dest.bits, expected, sizeof expected), 0);
+}
+
 TEST(GdiBitBlt, OverlappingCopyWithinOneSection) {
     Section s(1, -3, 8);
     for (int i = 0; i < 3; ++i) s.bits[i * 4] = static_cast<uint8_t>(i + 1);

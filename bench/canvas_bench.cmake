@@ -1,0 +1,1 @@
+target_link_libraries(canvas_bench PRIVATE platform PkgConfig::PIXMAN)

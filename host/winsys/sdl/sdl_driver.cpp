@@ -1,0 +1,415 @@
+#include "host/winsys/sdl/sdl_driver.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "host/kernel/file_names.h"
+#include "host/winsys/clipboard.h"
+#include "host/winsys/messages.h"
+#include "host/winsys/painting.h"
+#include "host/winsys/sdl/message_box_layout.h"
+#include "host/winsys/window_stores.h"
+#include "host/winsys/windows.h"
+#include "host/winsys/winsys_constants.h"
+
+namespace host::sdl {
+
+namespace {
+
+DWORD styleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+}
+
+DWORD exStyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+}
+
+HWND ownerOf(HWND window) {
+    return static_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT));
+}
+
+// A caption or a sizing frame gives the window manager's frame; so does an overlapped window,
+// which always has a caption. Popups without them show only what they draw.
+bool decorated(DWORD style) {
+    return (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) || !(style & WS_POPUP);
+}
+
+// Where the client area lies in the window rectangle (its place in the store).
+POINT clientOffset(HWND window, RECT& outer) {
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x - outer.left, origin.y - outer.top};
+}
+
+std::string titleOf(HWND window) {
+    std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int32_t>(text.size()))));
+    return nativeName(text);
+}
+
+} // namespace
+
+std::unique_ptr<SdlDriver> SdlDriver::start(std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, sdlVideoBackend);
+    // The program decides when it ends, not the closing of its last window.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    const uint32_t wake = SDL_RegisterEvents(1);
+    if (wake == static_cast<uint32_t>(-1)) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<SdlDriver>(new SdlDriver(wake));
+}
+
+SdlDriver::SdlDriver(uint32_t wakeEvent)
+    : wakeEvent_(wakeEvent) {}
+
+// SDL's video stays open to the end of the process: the GL driver it loaded for the windows
+// stays loaded with it.
+SdlDriver::~SdlDriver() {
+    std::lock_guard guard(lock_);
+    for (auto& [handle, shown] : windows_) SDL_DestroyWindow(shown.window);
+}
+
+SDL_Window* SdlDriver::sdlWindow(HWND window) const {
+    std::lock_guard guard(lock_);
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : it->second.window;
+}
+
+HWND SdlDriver::windowOfId(uint32_t id) const {
+    SDL_Window* sdl = SDL_GetWindowFromID(id);
+    std::lock_guard guard(lock_);
+    for (const auto& [handle, shown] : windows_)
+        if (shown.window == sdl) return handle;
+    return 0;
+}
+
+void SdlDriver::windowCreated(HWND) {}
+
+void SdlDriver::windowDestroyed(HWND window) {
+    SDL_Window* sdl = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        sdl = it->second.window;
+        windows_.erase(it);
+    }
+    SDL_DestroyWindow(sdl);
+}
+
+SDL_Window* SdlDriver::createWindow(HWND window) {
+    const DWORD style = styleOf(window), ex = exStyleOf(window);
+    // The client area of the normal place; a window shown minimised or maximised goes there first.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    RECT outer;
+    const POINT offset = clientOffset(window, outer);
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{outer.left + offset.x, outer.top + offset.y};
+    if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        const RECT& normal = placement.rcNormalPosition;
+        origin = {normal.left, normal.top};
+        client = {0, 0, normal.right - normal.left, normal.bottom - normal.top};
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+    if (!decorated(style)) flags |= SDL_WINDOW_BORDERLESS;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (ex & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_UTILITY;
+    // The taskbar shows unowned windows that are not tool windows, and windows that ask for it.
+    if (!(ex & WS_EX_APPWINDOW) && (ownerOf(window) || (ex & WS_EX_TOOLWINDOW))) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (ex & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    SDL_Window* sdl = SDL_CreateWindow(titleOf(window).c_str(), origin.x, origin.y, std::max(1, int(client.right)),
+                                       std::max(1, int(client.bottom)), flags);
+    if (!sdl) return nullptr;
+    std::lock_guard guard(lock_);
+    Shown& shown = windows_[window];
+    shown.window = sdl;
+    shown.presenter = createSurfacePresenter(sdl);
+    return sdl;
+}
+
+void SdlDriver::windowChanged(HWND window, const RECT&, bool visible) {
+    if (styleOf(window) & WS_CHILD) return;
+    SDL_Window* sdl = sdlWindow(window);
+    if (!sdl) {
+        if (!visible) return;
+        sdl = createWindow(window);
+        if (!sdl) return;
+    }
+    follow(window, sdl);
+}
+
+void SdlDriver::follow(HWND window, SDL_Window* sdl) {
+    const DWORD style = styleOf(window), ex = exStyleOf(window);
+    Uint32 flags = SDL_GetWindowFlags(sdl);
+    if (!(style & WS_VISIBLE)) {
+        if (!(flags & SDL_WINDOW_HIDDEN)) SDL_HideWindow(sdl);
+        return;
+    }
+    if (!(style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+        if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(sdl);
+        RECT outer, client;
+        const POINT offset = clientOffset(window, outer);
+        GetClientRect(window, &client);
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(sdl, &x, &y);
+        SDL_GetWindowSize(sdl, &w, &h);
+        if (client.right > 0 && client.bottom > 0 && (w != client.right || h != client.bottom))
+            SDL_SetWindowSize(sdl, client.right, client.bottom);
+        if (x != outer.left + offset.x || y != outer.top + offset.y)
+            SDL_SetWindowPosition(sdl, outer.left + offset.x, outer.top + offset.y);
+        flags = SDL_GetWindowFlags(sdl);
+    }
+    // A window minimised on the display is hidden there too, and stays so while it is minimised.
+    const bool minimisedThere = (style & WS_MINIMIZE) && (flags & SDL_WINDOW_MINIMIZED);
+    if ((flags & SDL_WINDOW_HIDDEN) && !minimisedThere) SDL_ShowWindow(sdl);
+    if ((style & WS_MINIMIZE) && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sdl);
+    if ((style & WS_MAXIMIZE) && !(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sdl);
+    const bool topmost = ex & WS_EX_TOPMOST;
+    if (topmost != bool(flags & SDL_WINDOW_ALWAYS_ON_TOP))
+        SDL_SetWindowAlwaysOnTop(sdl, topmost ? SDL_TRUE : SDL_FALSE);
+    const bool resizable = style & WS_THICKFRAME;
+    if (resizable != bool(flags & SDL_WINDOW_RESIZABLE)) SDL_SetWindowResizable(sdl, resizable ? SDL_TRUE : SDL_FALSE);
+    const bool bordered = decorated(style);
+    if (bordered != !(flags & SDL_WINDOW_BORDERLESS)) SDL_SetWindowBordered(sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    // A window shown modally for its owner (which is disabled meanwhile) stays above it.
+    const HWND owner = ownerOf(window);
+    SDL_Window* ownerSdl = owner && !IsWindowEnabled(owner) ? sdlWindow(owner) : nullptr;
+    bool modal = false;
+    {
+        std::lock_guard guard(lock_);
+        Shown& shown = windows_[window];
+        modal = ownerSdl && shown.modalFor != owner;
+        if (modal) shown.modalFor = owner;
+    }
+    if (modal) SDL_SetWindowModalFor(sdl, ownerSdl);
+}
+
+void SdlDriver::windowTextChanged(HWND window, const std::u16string& text) {
+    if (SDL_Window* sdl = sdlWindow(window)) SDL_SetWindowTitle(sdl, nativeName(text).c_str());
+}
+
+int32_t SdlDriver::messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) {
+    const MessageBoxLayout layout = messageBoxLayout(flags);
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (const MessageBoxButton& b : layout.buttons) {
+        Uint32 keys = 0;
+        if (b.answer == layout.defaultAnswer) keys |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.answer == layout.escapeAnswer) keys |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back({keys, b.answer, b.text});
+    }
+    const std::string title = nativeName(caption), message = nativeName(text);
+    const Uint32 kind = layout.kind == MessageBoxKind::error     ? SDL_MESSAGEBOX_ERROR
+                        : layout.kind == MessageBoxKind::warning ? SDL_MESSAGEBOX_WARNING
+                                                                 : SDL_MESSAGEBOX_INFORMATION;
+    const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                  sdlWindow(owner),
+                                  title.c_str(),
+                                  message.c_str(),
+                                  static_cast<int>(buttons.size()),
+                                  buttons.data(),
+                                  nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+    return messageBoxAnswer(layout, pressed);
+}
+
+std::vector<DisplayInfo> SdlDriver::displays() {
+    return {DisplayInfo{}};
+}
+
+FrameMetrics SdlDriver::frameMetrics() {
+    return {};
+}
+
+POINT SdlDriver::cursorPos() {
+    return {0, 0};
+}
+
+void SdlDriver::moveCursor(POINT) {}
+
+void SdlDriver::cursorChanged(const CursorShape*) {}
+
+std::u16string SdlDriver::keyCharacters(const MSG&, const uint8_t[256]) {
+    return {};
+}
+
+bool SdlDriver::keepDisplayOn(bool) {
+    return true;
+}
+
+void SdlDriver::pumpEvents() {
+    // The core's answers to one event may pump again (a modal loop inside a close request); each
+    // call takes the events that are there.
+    std::vector<HWND> hidden;
+    SDL_Event event;
+    applyClipboardText();
+    bool clipboardChanged = false;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == wakeEvent_) wakePending_ = false;
+        if (event.type == SDL_CLIPBOARDUPDATE) clipboardChanged = true;
+        if (event.type != SDL_WINDOWEVENT) continue;
+        const HWND window = windowOfId(event.window.windowID);
+        if (!window) continue;
+        if (event.window.event == SDL_WINDOWEVENT_HIDDEN)
+            hidden.push_back(window);
+        else
+            windowEvent(window, event);
+    }
+    for (HWND window : hidden) followHidden(window);
+    if (clipboardChanged) clipboardUpdated();
+}
+
+void SdlDriver::windowEvent(HWND window, const SDL_Event& event) {
+    const SDL_WindowEvent& e = event.window;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        takePlace(window);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!IsIconic(window)) ShowWindow(window, SW_MINIMIZE);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!IsZoomed(window)) ShowWindow(window, SW_SHOWMAXIMIZED);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+        if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWNA);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        InvalidateRect(window, nullptr, FALSE);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Where SDL has the window now, place and size together: SDL knows both before the events that
+// tell of them are taken, and the core's answer must not send the half it has not seen back.
+void SdlDriver::takePlace(HWND window) {
+    SDL_Window* sdl = sdlWindow(window);
+    if (!sdl || IsIconic(window) || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &w, &h);
+    RECT outer, client;
+    const POINT offset = clientOffset(window, outer);
+    GetClientRect(window, &client);
+    const RECT wanted{x - offset.x, y - offset.y, x - offset.x + w + (outer.right - outer.left) - client.right,
+                      y - offset.y + h + (outer.bottom - outer.top) - client.bottom};
+    if (wanted.left == outer.left && wanted.top == outer.top && wanted.right == outer.right &&
+        wanted.bottom == outer.bottom)
+        return;
+    SetWindowPos(window, 0, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Minimising hides the window on X as well; only a window hidden while not minimised is hidden
+// in the core, looked at once the events that came with it are in.
+void SdlDriver::followHidden(HWND window) {
+    SDL_Window* sdl = sdlWindow(window);
+    if (!sdl) return;
+    const Uint32 flags = SDL_GetWindowFlags(sdl);
+    if ((flags & SDL_WINDOW_HIDDEN) && !(flags & SDL_WINDOW_MINIMIZED) && IsWindowVisible(window) && !IsIconic(window))
+        ShowWindow(window, SW_HIDE);
+}
+
+void SdlDriver::waitEvents() {
+    SDL_WaitEventTimeout(nullptr, sdlWaitTimeoutMs);
+}
+
+void SdlDriver::wakeEvents() {
+    if (wakePending_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+void SdlDriver::present(HWND window, const std::vector<RECT>& rects) {
+    WindowPresenter* presenter = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN)) return;
+        presenter = it->second.presenter.get();
+    }
+    RECT outer;
+    const POINT offset = clientOffset(window, outer);
+    presenter->present(windowStorePixels(window), offset, rects);
+}
+
+void SdlDriver::setClipboardText(const std::u16string& text) {
+    {
+        std::lock_guard guard(clipboardLock_);
+        clipboardOurs_ = true;
+        clipboardPending_ = true;
+        ourText_ = text;
+    }
+    if (GetCurrentThreadId() == driverThread())
+        applyClipboardText();
+    else
+        wakeEvents();
+}
+
+void SdlDriver::applyClipboardText() {
+    std::string text;
+    {
+        std::lock_guard guard(clipboardLock_);
+        if (!clipboardPending_) return;
+        clipboardPending_ = false;
+        text = nativeName(ourText_);
+    }
+    SDL_SetClipboardText(text.c_str());
+}
+
+std::optional<std::u16string> SdlDriver::readSystemText() {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    std::optional<std::u16string> result;
+    if (text && *text) result = wideName(text);
+    SDL_free(text);
+    return result;
+}
+
+std::optional<std::u16string> SdlDriver::clipboardText() {
+    {
+        std::lock_guard guard(clipboardLock_);
+        if (clipboardOurs_) return ourText_;
+        if (GetCurrentThreadId() != driverThread()) return foreignText_;
+    }
+    std::optional<std::u16string> text = readSystemText();
+    std::lock_guard guard(clipboardLock_);
+    foreignText_ = text;
+    return text;
+}
+
+void SdlDriver::clipboardUpdated() {
+    std::optional<std::u16string> text = readSystemText();
+    {
+        std::lock_guard guard(clipboardLock_);
+        // A report that came after we took the clipboard back finds our own text there.
+        if (clipboardOurs_ && (clipboardPending_ || text.value_or(std::u16string()) == ourText_)) return;
+        clipboardOurs_ = false;
+        foreignText_ = text;
+    }
+    clipboardChangedElsewhere();
+}
+
+} // namespace host::sdl

@@ -1,0 +1,98 @@
+#pragma once
+// The driver that shows the window system's top-level windows through SDL's video on X11. A
+// top-level window gets an SDL window, the size of its client area, when it is first shown (hidden,
+// child and message windows get none), and what the program changes reaches it; what the window
+// manager and other programs do to it reaches the core as the messages SetWindowPos and ShowWindow
+// send. Stores are presented through one presenter per window. Another thread wakes the waiting
+// driver with an SDL user event. Keyboard, pointer, cursors and display facts are answered as the
+// null driver's defaults until SDL gives them.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/winsys/driver.h"
+#include "host/winsys/sdl/window_presenter.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace host::sdl {
+
+class SdlDriver : public Driver {
+public:
+    // Starts SDL's video; null with SDL's reason when it cannot (no display).
+    static std::unique_ptr<SdlDriver> start(std::string& error);
+    ~SdlDriver() override;
+    SdlDriver(const SdlDriver&) = delete;
+    SdlDriver& operator=(const SdlDriver&) = delete;
+
+    // The SDL window that shows a top-level window; null while it has none.
+    SDL_Window* sdlWindow(HWND window) const;
+
+    void windowCreated(HWND window) override;
+    void windowDestroyed(HWND window) override;
+    void windowChanged(HWND window, const RECT& screenRect, bool visible) override;
+    void windowTextChanged(HWND window, const std::u16string& text) override;
+    // Any thread; on a window of the owner's when it has one.
+    int32_t messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) override;
+    std::vector<DisplayInfo> displays() override;
+    FrameMetrics frameMetrics() override;
+    POINT cursorPos() override;
+    void moveCursor(POINT point) override;
+    void cursorChanged(const CursorShape* shape) override;
+    std::u16string keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) override;
+    bool keepDisplayOn(bool on) override;
+    void pumpEvents() override;
+    void waitEvents() override;
+    void wakeEvents() override;
+    void present(HWND window, const std::vector<RECT>& rects) override;
+    // The system clipboard is X's: our text goes there as UTF-8 on the driver's thread (a call
+    // from another thread is applied by the next pump), and while we own it the text we gave is
+    // answered exactly. Otherwise the owner's text is read on the driver's thread, and other
+    // threads get the text read last. SDL tells when we lose the clipboard, not when one program
+    // hands it to another: the core then sees the change by the text.
+    void setClipboardText(const std::u16string& text) override;
+    std::optional<std::u16string> clipboardText() override;
+
+private:
+    struct Shown {
+        SDL_Window* window = nullptr;
+        std::unique_ptr<WindowPresenter> presenter;
+        HWND modalFor = 0;
+    };
+
+    explicit SdlDriver(uint32_t wakeEvent);
+    // Makes the SDL window of a top-level window about to show, hidden, with its styles' looks.
+    SDL_Window* createWindow(HWND window);
+    // Brings the SDL window to the core's place, size, visibility, state and order.
+    void follow(HWND window, SDL_Window* sdl);
+    // What SDL tells of a window, as the messages of SetWindowPos and ShowWindow.
+    void windowEvent(HWND window, const SDL_Event& event);
+    // The core takes the place and size SDL has for the window.
+    void takePlace(HWND window);
+    // A window that SDL hid while it was not minimised is hidden in the core too.
+    void followHidden(HWND window);
+    HWND windowOfId(uint32_t id) const;
+    // Gives SDL the text set last, when it has not had it; on the driver's thread.
+    void applyClipboardText();
+    // SDL saw the clipboard taken from us (or our own text again, which changes nothing).
+    void clipboardUpdated();
+    // The owner's text as SDL reads it; on the driver's thread.
+    static std::optional<std::u16string> readSystemText();
+
+    const uint32_t wakeEvent_;
+    // One wake at a time waits in SDL's queue, however many posts came.
+    std::atomic<bool> wakePending_{false};
+    // The driver's thread changes the map; other threads (message boxes) only look up.
+    mutable std::mutex lock_;
+    std::map<HWND, Shown> windows_;
+    mutable std::mutex clipboardLock_;
+    bool clipboardOurs_ = false;
+    bool clipboardPending_ = false;
+    std::u16string ourText_;
+    std::optional<std::u16string> foreignText_;
+};
+
+} // namespace host::sdl
