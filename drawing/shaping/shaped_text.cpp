@@ -22,20 +22,13 @@ namespace {
 // Run splitting of every line, on every thread, goes through this lock.
 GlobalMutex layoutLock = 0;
 
-// The control that opens a direction (0 none).
+// The controls that open the directions 1 to 4: LRE, RLE, LRO, RLO.
+constexpr Char directionControls[] = {0, 0x202A, 0x202B, 0x202D, 0x202E};
+constexpr int32_t directionCount = 5;
+
+// 0 for direction 0 and any value outside the table.
 Char directionControl(int32_t direction) {
-    switch (direction) {
-    case 1:
-        return 0x202A;
-    case 2:
-        return 0x202B;
-    case 3:
-        return 0x202D;
-    case 4:
-        return 0x202E;
-    default:
-        return 0;
-    }
+    return direction > 0 && direction < directionCount ? directionControls[direction] : 0;
 }
 
 bool drawnRightToLeft(char glyphClass, int32_t direction) {
@@ -175,24 +168,9 @@ String ShapedText::runText(const ShapedRun& run, int32_t offset, int32_t count) 
 }
 
 int32_t embeddingAfter(const String& text, const ShapedRun& run, int32_t direction) {
-    for (int32_t k = run.start; k < run.start + run.count; ++k) {
-        switch (text[static_cast<std::size_t>(k)]) {
-        case 0x202A:
-            direction = 1;
-            break;
-        case 0x202B:
-            direction = 2;
-            break;
-        case 0x202D:
-            direction = 3;
-            break;
-        case 0x202E:
-            direction = 4;
-            break;
-        default:
-            break;
-        }
-    }
+    for (int32_t k = run.start; k < run.start + run.count; ++k)
+        for (int32_t d = 1; d < directionCount; ++d)
+            if (text[static_cast<std::size_t>(k)] == directionControl(d)) direction = d;
     return direction;
 }
 
