@@ -157,6 +157,18 @@ TEST_F(ShapedTextTest, LinesAreCutPlacedAndCaretedAsWorkedOut) {
          {{0, 10}, {10, 18}, {0, 0}, {49, 39}, {39, 30}, {30, 23}},
          {},
          {1, 47, 1, 49}},
+        // A right-to-left override turns Latin round: the carets go on the right edges, while
+        // the pairs follow the letters' own class.
+        {"right-to-left override",
+         u"HL",
+         4,
+         {{0, 2, boxFace}},
+         2,
+         {L, H},
+         {18, 8, 0},
+         {{8, 18}, {0, 8}},
+         {},
+         {2, 15, 1, 18}},
         // Inside a right-to-left embedding the line reads bet, alef, blank, H, L from the left.
         // Fallback's visual groups (found without the embedding) are "HL " and the Hebrew; in the
         // embedding the blank stands left of H, a jump in the middle of "HL ", which is cut there.
