@@ -1,5 +1,6 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -238,5 +239,20 @@ constexpr const Char* secondEastAsianFaces[] = {
     u"Droid Sans Fallback", u"WenQuanYi Zen Hei", u"WenQuanYi Micro Hei", u"IPAGothic", u"IPAMincho",
     u"IPAPGothic",          u"NanumGothic",       u"NanumMyeongjo",       u"UnDotum",
 };
+
+} // namespace zt
+
+namespace zt {
+
+// Shaped text. A line font of this size or less (points) takes the default size instead.
+constexpr float shapedTextMinimumSize = 0;
+constexpr float shapedTextDefaultSize = builtinFontSize;
+// Runs that no face covers are drawn in the built-in face and measured as this many replacement
+// characters, one per code unit.
+constexpr const Char* uncoveredRunFace = builtinFontFace;
+constexpr Char uncoveredRunCharacter = 0xFFFD;
+// The Windows version classes on which the paint bounds of shaped text reach one pixel further
+// right: none, GDI's ink stays inside the measured box everywhere we run.
+constexpr std::array<int32_t, 0> shapedPaintPixelClasses{};
 
 } // namespace zt

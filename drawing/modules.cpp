@@ -3,6 +3,7 @@
 #include "drawing/fallback/code_point_set.h"
 #include "drawing/fallback/font_coverage.h"
 #include "drawing/raster/shared_rasterizer.h"
+#include "drawing/shaping/shaped_text.h"
 #include "drawing/text/gdi_text_service.h"
 #include "drawing/text/text_service.h"
 #include "drawing/unicode/unicode_char_table.h"
@@ -15,6 +16,7 @@ const ModuleList& drawingModules() {
         {"unicode char table", buildUnicodeCharTable, releaseUnicodeCharTable},
         {"code point pages", makeSharedFullCodePointPage, releaseSharedFullCodePointPage},
         {"gdi text extensions", loadGdiTextExtensions, freeGdiTextExtensions},
+        {"shaped text", startShapedTextModule, nullptr},
         {"text service", nullptr, stopTextServiceModule},
         {"gdi fonts", startGdiFontModule, nullptr},
         {"shared rasterizer", nullptr, stopSharedRasterizerModule},

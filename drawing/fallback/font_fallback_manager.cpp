@@ -16,6 +16,7 @@ FontFallbackManager* fontFallback = nullptr;
 namespace {
 
 std::vector<String> defaultFaceNames;
+int32_t startVersionClass = 0;
 
 String foldedFaceName(const FontSpec& font) {
     const String& face = font.face.text();
@@ -254,7 +255,12 @@ const std::vector<String>& fallbackFaceNames() {
     return defaultFaceNames;
 }
 
+int32_t fontFallbackVersionClass() {
+    return startVersionClass;
+}
+
 void startFontFallbackModule(int32_t versionClass, uint32_t primaryLanguage) {
+    startVersionClass = versionClass;
     FontSpec registration;
     registration.size = fallbackTemplateSize;
     registration.style = 0;

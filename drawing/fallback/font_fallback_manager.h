@@ -70,6 +70,8 @@ extern FontFallbackManager* fontFallback;
 std::vector<String> buildFallbackFaceList(int32_t versionClass, uint32_t primaryLanguage);
 // The faces of the last module start that fontconfig lists, in order.
 const std::vector<String>& fallbackFaceNames();
+// The Windows version class the module last started with (0 before that).
+int32_t fontFallbackVersionClass();
 // Module start: makes the manager and registers every installed face of the list; end: frees it.
 void startFontFallbackModule(int32_t versionClass, uint32_t primaryLanguage);
 void stopFontFallbackModule();

@@ -1,5 +1,6 @@
 #include "drawing/geometry/fixed_point.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,11 @@ int32_t truncateToInt32(double x) {
     if (x >= 2147483648.0) return std::numeric_limits<int32_t>::max();
     if (x <= -2147483649.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(x);
+}
+
+int32_t saturateToInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace zt

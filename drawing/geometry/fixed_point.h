@@ -29,6 +29,8 @@ int32_t roundToInt32(double x);
 // The integer part (toward zero), saturated to the int32 range, NaN giving 0: what geometry keeps
 // of a float position or level.
 int32_t truncateToInt32(double x);
+// Clamped to the int32 range: sums of widths and pen positions of long texts.
+int32_t saturateToInt32(int64_t v);
 
 // x rounded to nearest, ties to even, as rint does in the default rounding mode, for |x| below
 // 2^51 (callers bound it): adding and taking away 1.5 * 2^52 leaves no fraction, and costs no

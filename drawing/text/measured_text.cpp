@@ -1,20 +1,11 @@
 #include "drawing/text/measured_text.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "drawing/geometry/fixed_point.h"
 #include "foundation/core/assert.h"
 
 namespace zt {
-
-namespace {
-
-int32_t saturated(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-} // namespace
 
 MeasuredText::MeasuredText(const FontSpec& font, int32_t direction)
     : direction_(direction)
@@ -89,13 +80,13 @@ void MeasuredText::paintBounds(Rect& out, PixelPoint p) {
     right += 1;
     if (font_.style & fontUnderline)
         bottom = std::max<int64_t>(bottom, int64_t(p.y) + extents.ascent - underlinePosition() + underlineThickness());
-    out = {saturated(left), p.y, saturated(right), saturated(bottom)};
+    out = {saturateToInt32(left), p.y, saturateToInt32(right), saturateToInt32(bottom)};
 }
 
 void MeasuredText::textBounds(Rect& out, PixelPoint p) {
     FontExtents extents;
     fontExtents(extents);
-    out = {p.x, p.y, saturated(int64_t(p.x) + width()), saturated(int64_t(p.y) + extents.height)};
+    out = {p.x, p.y, saturateToInt32(int64_t(p.x) + width()), saturateToInt32(int64_t(p.y) + extents.height)};
 }
 
 } // namespace zt
