@@ -373,4 +373,57 @@ inline constexpr ShellIconTexts shellIconTexts{
     0x1 | 0x4,
 };
 
+// The file dialogs' option bits (bit n of FileDialog::options) as the legacy dialog's flags and
+// the COM dialog's options; a bit with 0 on one side means nothing there.
+//   0 the read-only box starts checked      11 no test file is made
+//   1 ask before overwriting a file         12 no network button
+//   2 the read-only box is hidden           13 links are not followed
+//   3 the chosen files must exist           14 not added to the recent documents
+//   4 the chosen folder must exist          15 hidden files are shown
+//   5 names are not validated               16 the include notification is sent
+//   6 several files may be chosen           17 only the file types offered
+//   7 the current folder is not changed     18 a resizable dialog of file-system items only
+//   8 ask before creating a file            19 no places are offered
+//   9 shared files are accepted             20 an extension other than the default is noticed
+//  10 no read-only file is returned
+struct FileDialogOptionTables {
+    uint32_t legacy[21];
+    uint32_t com[21];
+    // Added to the COM options: [0] files, [1] folders (FOS_PICKFOLDERS).
+    uint32_t extraCom[2];
+    // FOS_FORCEPREVIEWPANEON.
+    uint32_t previewPane;
+    // OFN_EXPLORER | OFN_NOREADONLYRETURN | OFN_ENABLEHOOK, and OFN_ENABLETEMPLATE for the preview.
+    uint32_t legacyAlways;
+    uint32_t legacyTemplate;
+};
+
+inline constexpr FileDialogOptionTables fileDialogOptionTables{
+    {0x1, 0x2, 0x4, 0x1000 | 0x800, 0x800, 0x100, 0x200, 0x8, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000, 0x100000,
+     0x2000000, 0x10000000, 0x400000, 0, 0x800000, 0, 0x400},
+    {0, 0x2, 0, 0x1000 | 0x800, 0x800, 0x100, 0x200, 0x8, 0x2000, 0x4000, 0x8000, 0x10000, 0, 0x100000, 0x2000000,
+     0x10000000, 0, 0x4, 0x40, 0x40000 | 0x20000, 0},
+    {0, 0x20},
+    0x40000000,
+    0x80000 | 0x8000 | 0x20,
+    0x40,
+};
+
+struct FileDialogTexts {
+    // The library the shell-item call is looked up in.
+    const char16_t* shellLibrary;
+    const char* createItemEntry;
+    // The preview's size label: prefix, width, separator, height, suffix.
+    const char16_t* sizePrefix;
+    const char16_t* sizeSeparator;
+    const char16_t* sizeSuffix;
+    // The preview template: the width and height the dialog grows by.
+    int16_t previewTemplateWidth;
+    int16_t previewTemplateHeight;
+};
+
+inline constexpr FileDialogTexts fileDialogTexts{
+    u"shell32", "SHCreateItemFromParsingName", u"", u" x ", u" pixels", 172, 300,
+};
+
 } // namespace zt
