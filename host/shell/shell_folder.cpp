@@ -95,7 +95,6 @@ public:
     }
 
 protected:
-
 private:
     std::vector<std::u16string> names_;
     std::size_t next_ = 0;
@@ -210,7 +209,6 @@ public:
     }
 
 protected:
-
 private:
     bool isDesktop() const { return path_.empty(); }
     static HRESULT refuse(void** object) {

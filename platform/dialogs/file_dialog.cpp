@@ -31,10 +31,10 @@ constexpr std::size_t singleFileUnits = 260;
 constexpr std::size_t severalFilesUnits = 0xFFEF;
 constexpr std::size_t browserPathUnits = MAX_PATH;
 
-uint32_t translated(uint32_t options, const uint32_t (&table)[21]) {
+uint32_t translated(uint32_t options, uint32_t FileDialogOptionBit::*side) {
     uint32_t flags = 0;
-    for (std::size_t bit = 0; bit < std::size(table); ++bit)
-        if (options & (1u << bit)) flags |= table[bit];
+    for (std::size_t bit = 0; bit < std::size(fileDialogOptionTables.bits); ++bit)
+        if (options & (1u << bit)) flags |= fileDialogOptionTables.bits[bit].*side;
     return flags;
 }
 
@@ -88,11 +88,11 @@ template <typename I> struct Released {
 } // namespace
 
 uint32_t legacyDialogFlags(uint32_t options) {
-    return translated(options, fileDialogOptionTables.legacy);
+    return translated(options, &FileDialogOptionBit::legacy);
 }
 
 uint32_t comDialogOptions(uint32_t options) {
-    return translated(options, fileDialogOptionTables.com);
+    return translated(options, &FileDialogOptionBit::com);
 }
 
 FileDialog::FileDialog(HWND owner)
@@ -207,16 +207,16 @@ bool FileDialog::showLegacy(bool save) {
     if (!extension.empty()) record.lpstrDefExt = extension.c_str();
 
     record.Flags = legacyDialogFlags(options) | fileDialogOptionTables.legacyAlways;
-    static const DLGTEMPLATE previewTemplate{0, 0, 0, 0, 0, fileDialogTexts.previewTemplateWidth,
-                                             fileDialogTexts.previewTemplateHeight};
+    static const DLGTEMPLATE previewTemplate{
+        0, 0, 0, 0, 0, fileDialogTexts.previewTemplateWidth, fileDialogTexts.previewTemplateHeight};
     if (preview) {
         record.Flags |= fileDialogOptionTables.legacyTemplate;
         record.lpTemplateName = reinterpret_cast<const char16_t*>(&previewTemplate);
     }
     record.lpfnHook = fileDialogHookProc;
 
-    Ref<FileDialogHook> hook = preview ? Ref<FileDialogHook>(makeRef<PreviewDialogHook>(ownerWindow))
-                                       : makeRef<FileDialogHook>(ownerWindow);
+    Ref<FileDialogHook> hook =
+        preview ? Ref<FileDialogHook>(makeRef<PreviewDialogHook>(ownerWindow)) : makeRef<FileDialogHook>(ownerWindow);
     currentDialogHook = hook.get();
     const BOOL chosen = finally([&] { return save ? GetSaveFileNameW(&record) : GetOpenFileNameW(&record); },
                                 [&] { currentDialogHook = nullptr; });

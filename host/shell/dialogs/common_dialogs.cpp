@@ -93,7 +93,7 @@ LRESULT dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 FileDialogRequest LegacyFileDialog::request() const {
     FileDialogRequest r;
     const DWORD flags = record_.Flags;
-    r.kind = save_                           ? FileDialogKind::save
+    r.kind = save_                          ? FileDialogKind::save
              : flags & OFN_ALLOWMULTISELECT ? FileDialogKind::openSeveral
                                             : FileDialogKind::openOne;
     r.owner = record_.hwndOwner;
@@ -153,7 +153,8 @@ BOOL LegacyFileDialog::storeResults(const FileDialogAnswer& answer) {
         }
         offset = folder.size() + 1;
     } else {
-        text = first + u'\0';
+        // A list of several ends with a second zero, also when it holds one path.
+        text = record_.Flags & OFN_ALLOWMULTISELECT ? first + u'\0' : first;
     }
     const std::size_t need = text.size() + 1;
     if (need > record_.nMaxFile) {

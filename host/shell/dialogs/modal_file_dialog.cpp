@@ -34,7 +34,8 @@ FileDialogAnswer checkedAnswer(const FileDialogRequest& request, FileDialogAnswe
     for (std::u16string& path : answer.paths) {
         if (request.kind == FileDialogKind::save && !request.defaultExtension.empty() && !hasExtension(path))
             path += u'.' + request.defaultExtension;
-        if ((open && request.fileMustExist && !exists(path)) || (request.pathMustExist && !exists(folderOf(path))))
+        const std::u16string folder = request.kind == FileDialogKind::folder ? path : folderOf(path);
+        if ((open && request.fileMustExist && !exists(path)) || (request.pathMustExist && !exists(folder)))
             answer.outcome = FileDialogOutcome::failed;
     }
     if (answer.outcome == FileDialogOutcome::failed) answer.paths.clear();

@@ -10,7 +10,8 @@ namespace host {
 class ModalFileDialog : public FileDialogSession {
 public:
     // A confirmed answer is checked against the request: a save without an extension takes the
-    // default one, and a file or folder that must exist and does not fails the dialog.
+    // default one, and a file or folder that must exist and does not fails the dialog (a file's
+    // folder, or the chosen folder itself).
     FileDialogAnswer run(const FileDialogRequest& request);
 
     bool pumpMessages() override;
