@@ -31,9 +31,11 @@ FileDialogAnswer checkedAnswer(const FileDialogRequest& request, FileDialogAnswe
     if (answer.outcome != FileDialogOutcome::confirmed) return answer;
     const bool open = request.kind == FileDialogKind::openOne || request.kind == FileDialogKind::openSeveral;
     if (answer.paths.empty()) answer.outcome = FileDialogOutcome::failed;
+    // Callers give the extension with or without its dot.
+    std::u16string extension = request.defaultExtension;
+    if (!extension.empty() && extension.front() == u'.') extension.erase(0, 1);
     for (std::u16string& path : answer.paths) {
-        if (request.kind == FileDialogKind::save && !request.defaultExtension.empty() && !hasExtension(path))
-            path += u'.' + request.defaultExtension;
+        if (request.kind == FileDialogKind::save && !extension.empty() && !hasExtension(path)) path += u'.' + extension;
         const std::u16string folder = request.kind == FileDialogKind::folder ? path : folderOf(path);
         if ((open && request.fileMustExist && !exists(path)) || (request.pathMustExist && !exists(folder)))
             answer.outcome = FileDialogOutcome::failed;
