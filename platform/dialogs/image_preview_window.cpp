@@ -93,8 +93,8 @@ void ImagePreviewWindow::clear() {
 }
 
 void ImagePreviewWindow::teardown() {
-    PreviewPanelWindow::teardown();
     clear();
+    PreviewPanelWindow::teardown();
 }
 
 void ImagePreviewWindow::paint() {
