@@ -170,6 +170,19 @@ TEST_P(FileRequests, TheOwnerIsDisabledDuringTheDialog) {
     DestroyWindow(owner);
 }
 
+TEST_P(FileRequests, TheFilterIndexAndTheFirstResultComeBack) {
+    Ref<OpenFileDialog> dialog = makeRef<OpenFileDialog>(0);
+    dialog->filters = u"A|*.a|B|*.b|C|*.c";
+    dialog->filterIndex = 3;
+    dialog->fileName = u"start.a";
+    dialogs.backend->push({{FileDialogOutcome::confirmed, {u"/tmp"}, 2}, {}, nullptr});
+    ASSERT_TRUE(dialog->execute());
+    EXPECT_EQ(dialogs.request().filterIndex, 3);
+    EXPECT_EQ(dialog->filterIndex, 2);
+    EXPECT_EQ(dialog->fileName, u"/tmp");
+    EXPECT_EQ(keys(dialog->results), std::vector<String>{u"/tmp"});
+}
+
 TEST_P(FileRequests, AFilterTextWithAnOddNumberOfParts) {
     Ref<OpenFileDialog> dialog = makeRef<OpenFileDialog>(0);
     dialog->filters = u"Pictures|*.png|All";
