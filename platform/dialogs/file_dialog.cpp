@@ -57,9 +57,11 @@ String currentDirectory() {
     return includeTrailingBackslash(folder);
 }
 
-// Found by name on every call, so that a system without it takes the path without a folder.
+// Found by name on every call, so that a system without it takes the path without a folder. The
+// library stays loaded once it was; one that could not be loaded is asked for again next time.
 HRESULT createItemFromParsingName(const String& path, IShellItem** item) {
-    static const HMODULE library = LoadLibraryW(fileDialogTexts.shellLibrary);
+    static HMODULE library = 0;
+    if (!library) library = LoadLibraryW(fileDialogTexts.shellLibrary);
     const auto create =
         reinterpret_cast<SHCreateItemFromParsingNameProc>(GetProcAddress(library, fileDialogTexts.createItemEntry));
     if (!create) return E_NOTIMPL;

@@ -228,6 +228,11 @@ TEST(FileDialogs, WithoutTheShellItemCallTheComPathSkipsTheFolder) {
     dialogs.backend->pushPaths({u"/tmp"});
     EXPECT_TRUE(dialog->execute());
     EXPECT_EQ(dialogs.request(1).initialFolder, u"/tmp");
+    // Without the whole library as well.
+    setLibraryHidden(fileDialogTexts.shellLibrary, true);
+    dialogs.backend->pushPaths({u"/tmp"});
+    EXPECT_TRUE(dialog->execute());
+    showAllLibraries();
 }
 
 TEST(FileDialogs, FolderModeOnTheComPathPicksFolders) {
