@@ -2,6 +2,7 @@
 
 #include "drawing/fallback/font_fallback_manager.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/dialogs/file_requests.h"
 #include "platform/display/monitor_list.h"
 #include "platform/files/special_folders.h"
 #include "platform/icons/shell_icon_service.h"
@@ -65,6 +66,7 @@ const ModuleList& platformModules() {
         // icons read with the expanded paths of the special folders and the screen's DPI.
         {"classesRoot", startClassesRootModule, stopClassesRootModule},
         {"shellIcons", startShellIconModule, stopShellIconModule},
+        {"fileDialogs", startFileDialogModule, stopFileDialogModule},
     };
     return modules;
 }

@@ -2,7 +2,7 @@
 // The fixed texts and open values the platform layer chooses: library, class and device names,
 // the version and locale defaults, the empty rectangle, the clipboard's log lines, and the open
 // values of the registry, path and shell modules, the key names and the input texts, and the
-// native windows' open values.
+// native windows' open values, and the file dialogs' option tables and texts.
 #include <cstdint>
 
 #include "drawing/color/color.h"
@@ -375,6 +375,71 @@ inline constexpr ShellIconTexts shellIconTexts{
     u"LocalizedResourceName",
     u'@',
     0x1 | 0x4,
+};
+
+// The file dialogs' option bits: entry n translates bit n of FileDialog::options into the legacy
+// dialog's flags (OFN_) and the COM dialog's options (FOS_); 0 means nothing on that side.
+struct FileDialogOptionBit {
+    uint32_t legacy;
+    uint32_t com;
+};
+
+struct FileDialogOptionTables {
+    FileDialogOptionBit bits[21];
+    // Added to the COM options: [0] files, [1] folders (FOS_PICKFOLDERS).
+    uint32_t extraCom[2];
+    // FOS_FORCEPREVIEWPANEON.
+    uint32_t previewPane;
+    // OFN_EXPLORER | OFN_NOREADONLYRETURN | OFN_ENABLEHOOK, and OFN_ENABLETEMPLATE for the preview.
+    uint32_t legacyAlways;
+    uint32_t legacyTemplate;
+};
+
+inline constexpr FileDialogOptionTables fileDialogOptionTables{
+    {
+        {0x1, 0},                         // 0 the read-only box starts checked
+        {0x2, 0x2},                       // 1 ask before overwriting a file
+        {0x4, 0},                         // 2 the read-only box is hidden
+        {0x1000 | 0x800, 0x1000 | 0x800}, // 3 the chosen files must exist
+        {0x800, 0x800},                   // 4 the chosen file's folder must exist
+        {0x100, 0x100},                   // 5 names are not validated
+        {0x200, 0x200},                   // 6 several files may be chosen
+        {0x8, 0x8},                       // 7 the current folder is not changed
+        {0x2000, 0x2000},                 // 8 ask before creating a file
+        {0x4000, 0x4000},                 // 9 shared files are accepted
+        {0x8000, 0x8000},                 // 10 no read-only file is returned
+        {0x10000, 0x10000},               // 11 no test file is made
+        {0x20000, 0},                     // 12 no network button
+        {0x100000, 0x100000},             // 13 links are not followed
+        {0x2000000, 0x2000000},           // 14 not added to the recent documents
+        {0x10000000, 0x10000000},         // 15 hidden files are shown
+        {0x400000, 0},                    // 16 the include notification is sent
+        {0, 0x4},                         // 17 only the file types offered
+        {0x800000, 0x40},                 // 18 a resizable dialog of file-system items only
+        {0, 0x40000 | 0x20000},           // 19 no places are offered
+        {0x400, 0},                       // 20 an extension other than the default is noticed
+    },
+    {0, 0x20},
+    0x40000000,
+    0x80000 | 0x8000 | 0x20,
+    0x40,
+};
+
+struct FileDialogTexts {
+    // The library the shell-item call is looked up in.
+    const char16_t* shellLibrary;
+    const char* createItemEntry;
+    // The preview's size label: prefix, width, separator, height, suffix.
+    const char16_t* sizePrefix;
+    const char16_t* sizeSeparator;
+    const char16_t* sizeSuffix;
+    // The preview template: the width and height the dialog grows by.
+    int16_t previewTemplateWidth;
+    int16_t previewTemplateHeight;
+};
+
+inline constexpr FileDialogTexts fileDialogTexts{
+    u"shell32", "SHCreateItemFromParsingName", u"", u" x ", u" pixels", 172, 300,
 };
 
 } // namespace zt

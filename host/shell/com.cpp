@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "host/shell/shell_folder.h"
 
@@ -87,8 +88,6 @@ TaskAllocator& allocator() {
     return *instance;
 }
 
-using ClassFactory = HRESULT (*)(REFIID iid, void** object);
-
 struct BuiltInClass {
     CLSID classId;
     ClassFactory create;
@@ -103,9 +102,15 @@ HRESULT createDesktopFolder(REFIID iid, void** object) {
     return answer;
 }
 
-constexpr BuiltInClass builtInClasses[] = {
-    {CLSID_ShellDesktop, createDesktopFolder},
+struct ClassTable {
+    std::mutex lock;
+    std::vector<BuiltInClass> classes{{CLSID_ShellDesktop, createDesktopFolder}};
 };
+
+ClassTable& classTable() {
+    static ClassTable* table = new ClassTable;
+    return *table;
+}
 
 } // namespace
 
@@ -125,9 +130,25 @@ HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, uint32_t, REFIID iid
     *object = nullptr;
     if (threadCom.count == 0) return CO_E_NOTINITIALIZED;
     if (outer) return CLASS_E_NOAGGREGATION;
-    for (const BuiltInClass& c : builtInClasses)
-        if (c.classId == classId) return c.create(iid, object);
-    return REGDB_E_CLASSNOTREG;
+    ClassFactory create = nullptr;
+    {
+        ClassTable& table = classTable();
+        std::lock_guard guard(table.lock);
+        for (const BuiltInClass& c : table.classes)
+            if (c.classId == classId) create = c.create;
+    }
+    return create ? create(iid, object) : REGDB_E_CLASSNOTREG;
+}
+
+void addBuiltInClass(REFCLSID classId, ClassFactory create) {
+    ClassTable& table = classTable();
+    std::lock_guard guard(table.lock);
+    for (BuiltInClass& c : table.classes)
+        if (c.classId == classId) {
+            c.create = create;
+            return;
+        }
+    table.classes.push_back({classId, create});
 }
 
 void* CoTaskMemAlloc(std::size_t size) {

@@ -49,6 +49,10 @@ HRESULT CoInitializeEx(void* reserved, uint32_t model);
 void CoUninitialize();
 // CO_E_NOTINITIALIZED on a thread without COM; REGDB_E_CLASSNOTREG for a class not built in.
 HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, uint32_t context, REFIID iid, void** object);
+// A class CoCreateInstance makes from now on (another host service's objects); adding it again
+// replaces its factory.
+using ClassFactory = HRESULT (*)(REFIID iid, void** object);
+void addBuiltInClass(REFCLSID classId, ClassFactory create);
 // The task allocator's blocks; freeing a block it did not give (or null) does nothing.
 void* CoTaskMemAlloc(std::size_t size);
 void CoTaskMemFree(void* block);

@@ -1,7 +1,6 @@
 #include "host/shell/shell_folder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -13,6 +12,7 @@
 
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
+#include "host/shell/com_object.h"
 #include "host/shell/item_id_lists.h"
 #include "host/shell/special_folders.h"
 
@@ -58,33 +58,6 @@ bool isFolder(const std::u16string& path) {
     return ::stat(nativeName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reference counting shared by the namespace's objects.
-template <typename Interface> class ComObject : public Interface {
-public:
-    uint32_t AddRef() override { return ++count_; }
-    uint32_t Release() override {
-        const uint32_t left = --count_;
-        if (left == 0) destroy();
-        return left;
-    }
-
-protected:
-    HRESULT answer(REFIID iid, const IID& own, void** object) {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == own) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    virtual void destroy() = 0;
-
-private:
-    std::atomic<uint32_t> count_{1};
-};
-
 class FolderItems final : public ComObject<IEnumIDList> {
 public:
     explicit FolderItems(std::vector<std::u16string> names)
@@ -122,8 +95,6 @@ public:
     }
 
 protected:
-    void destroy() override { delete this; }
-
 private:
     std::vector<std::u16string> names_;
     std::size_t next_ = 0;
@@ -238,8 +209,6 @@ public:
     }
 
 protected:
-    void destroy() override { delete this; }
-
 private:
     bool isDesktop() const { return path_.empty(); }
     static HRESULT refuse(void** object) {

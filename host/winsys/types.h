@@ -14,6 +14,7 @@ using BOOL = int32_t;
 using UINT = uint32_t;
 using DWORD = uint32_t;
 using WORD = uint16_t;
+using UINT_PTR = uintptr_t;
 using ATOM = uint16_t;
 using LONG = int32_t;
 using WPARAM = uint64_t;
@@ -427,6 +428,7 @@ constexpr bool FAILED(HRESULT result) {
     return result < 0;
 }
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr uint32_t ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;

@@ -29,6 +29,10 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 // window has no parent here, so it becomes owned by the new one. Answers the previous parent (or
 // owner); 0 on failure, also for a parent that is the window itself or lies beneath it.
 HWND SetParent(HWND window, HWND newParent);
+// The parent of a child window, the owner of a top-level one.
+HWND GetParent(HWND window);
+// The child of the dialog with the control id; 0 with ERROR_CONTROL_ID_NOT_FOUND when none has it.
+HWND GetDlgItem(HWND dialog, int32_t id);
 // Sets or clears WS_DISABLED, sending WM_ENABLE when that changes; answers whether the window was
 // disabled before.
 BOOL EnableWindow(HWND window, BOOL enable);

@@ -89,7 +89,10 @@ void HostedWindow::createWindow(HWND parent) {
 }
 
 void HostedWindow::teardown() {
-    if (handle_) platformApi->destroyWindow(handle_);
+    // A window whose destruction is under way already (its parent's, from a handler of its
+    // WM_DESTROY) cannot be destroyed again: it outlives the object and must not reach it.
+    if (handle_ && !platformApi->destroyWindow(handle_) && savedProcedure_ && IsWindow(handle_))
+        unsubclassWindow(handle_, {subclassHandler, this}, savedProcedure_);
     RefCountedObject::teardown();
 }
 

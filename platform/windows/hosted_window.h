@@ -53,7 +53,8 @@ public:
     virtual host::LRESULT handleMessage(RoutedMessage& message);
 
 protected:
-    // Destroys the window while the handle is set.
+    // Destroys the window while the handle is set; a window being destroyed already only lets
+    // go of the object.
     void teardown() override;
 
 private:

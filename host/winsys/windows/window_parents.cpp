@@ -38,4 +38,20 @@ HWND SetParent(HWND window, HWND newParent) {
     return previous;
 }
 
+HWND GetParent(HWND window) {
+    return withWindow(window, HWND(0), [](Window& w) { return above(w); });
+}
+
+HWND GetDlgItem(HWND dialog, int32_t id) {
+    std::lock_guard guard(table().lock);
+    if (!lookup(dialog)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    for (const auto& [handle, w] : table().windows)
+        if (isChild(*w) && w->parent == dialog && w->id == id) return handle;
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+}
+
 } // namespace host

@@ -63,7 +63,9 @@ TEST_F(SpecialFolderPaths, VariablesAnswerWhenTheShellHasNoFolder) {
 
 TEST_F(SpecialFolderPaths, WithoutTheWideEntryTheNarrowOneAnswers) {
     EXPECT_EQ(specialFolderPath(host::CSIDL_APPDATA), at(".config"));
-    EXPECT_EQ(host::libraryLoadCount(u"shell32"), 1);
+    // The file dialogs keep the library loaded too once they used it.
+    const int32_t others = host::libraryLoadCount(u"shell32") - 1;
+    EXPECT_GE(others, 0);
     for (const bool wholeLibrary : {false, true}) {
         stopSpecialFolderModule();
         if (wholeLibrary)
@@ -72,12 +74,12 @@ TEST_F(SpecialFolderPaths, WithoutTheWideEntryTheNarrowOneAnswers) {
             host::setProcedureHidden(u"shell32", "SHGetPathFromIDListW", true);
         startSpecialFolderModule();
         EXPECT_EQ(specialFolderPath(host::CSIDL_APPDATA), at(".config"));
-        EXPECT_EQ(host::libraryLoadCount(u"shell32"), wholeLibrary ? 0 : 1);
+        EXPECT_EQ(host::libraryLoadCount(u"shell32"), others + (wholeLibrary ? 0 : 1));
         host::showAllLibraries();
     }
     // A library that could not be loaded is asked for again on the next use.
     EXPECT_EQ(specialFolderPath(host::CSIDL_APPDATA), at(".config"));
-    EXPECT_EQ(host::libraryLoadCount(u"shell32"), 1);
+    EXPECT_EQ(host::libraryLoadCount(u"shell32"), others + 1);
 }
 
 TEST_F(SpecialFolderPaths, TemporaryFolderIsTheFirstThatExists) {

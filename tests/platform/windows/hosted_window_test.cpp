@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/assert.h"
@@ -72,6 +73,16 @@ class SecondHostedWindow : public TestHostedWindow {};
 class ReRegisteredHostedWindow : public TestHostedWindow {};
 class BlockedHostedWindow : public TestHostedWindow {};
 
+// Frees its child's object from its own WM_DESTROY, when the child's window is going already.
+class FreeingParentWindow : public TestHostedWindow {
+public:
+    HostedWindow* child = nullptr;
+    LRESULT handleMessage(RoutedMessage& message) override {
+        if (message.message == WM_DESTROY) RefCountedObject::free(std::exchange(child, nullptr));
+        return TestHostedWindow::handleMessage(message);
+    }
+};
+
 class HostedWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +120,17 @@ TEST_F(HostedWindows, CreationGivesTheWindowToItsObject) {
     EXPECT_EQ(SendMessageW(window, WM_GETFONT, 0, 0), static_cast<LRESULT>(parentFont));
     hosted.reset();
     EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(HostedWindows, AChildFreedWhileItsParentIsDestroyedHearsNoMore) {
+    auto outer = makeRef<FreeingParentWindow>();
+    outer->create(parent);
+    auto* child = new TestHostedWindow;
+    child->create(outer->handle());
+    const HWND childWindow = child->handle();
+    outer->child = child;
+    outer.reset();
+    EXPECT_FALSE(IsWindow(childWindow));
 }
 
 TEST_F(HostedWindows, FontsAreAnsweredFromMemory) {

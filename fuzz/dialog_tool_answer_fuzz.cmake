@@ -1,0 +1,1 @@
+target_link_libraries(dialog_tool_answer_fuzz PRIVATE host_shell_dialogs)
