@@ -5,6 +5,7 @@
 #include "foundation/logging/logging.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/gpu_constants.h"
+#include "gpu/resources/texture_keys.h"
 #include "host/d3d9/interfaces.h"
 #include "host/winsys/activation.h"
 #include "host/winsys/windows.h"
@@ -83,6 +84,7 @@ bool setWindowTopmost(host::HWND window, bool topmost) {
 }
 
 void startDeviceManagerModule() {
+    startTextureKeyRegistry();
     std::fegetenv(&savedFloatingPointState);
     // Drivers and the code around them may compute with NaNs and infinities; a trap there would
     // end the program.
@@ -96,6 +98,7 @@ void stopDeviceManagerModule() {
     RefCountedObject::free(focusWindow);
     focusWindow = nullptr;
     std::fesetenv(&savedFloatingPointState);
+    stopTextureKeyRegistry();
 }
 
 } // namespace zt
