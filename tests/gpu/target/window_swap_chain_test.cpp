@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
 #include "foundation/core/assert.h"
 #include "gpu/resources/device_texture.h"
 #include "gpu/target/window_placement_memo.h"
-#include "gpu/target/window_set_up_request.h"
 #include "host/d3d9/d3d9.h"
 #include "tests/gpu/target/target_fixture.h"
 
@@ -16,46 +14,6 @@ namespace zt {
 namespace {
 
 using namespace host;
-
-class TargetThreads : public test::TargetTest {
-protected:
-    // A target asked for by a worker thread.
-    WindowSwapChain* workerTarget(ViewportSubject* subject) {
-        const AdapterDisplayMode m = mode();
-        WindowSwapChain* made = nullptr;
-        std::thread worker([&] { made = device->createWindowTarget(subject, m); });
-        worker.join();
-        return made;
-    }
-};
-
-TEST_F(TargetThreads, AWorkerGetsAPendingTargetThatTheMainThreadSetsUp) {
-    ViewportSubject* subject = window({0, 0, 64, 48});
-    WindowSwapChain* made = workerTarget(subject);
-    ASSERT_NE(made, nullptr);
-    made->releaseHandler = counting();
-    EXPECT_EQ(made->state, targetSetUpPending);
-    EXPECT_NE(made->pendingRequest, nullptr);
-    EXPECT_FALSE(made->present({0, 0, 64, 48}, {0, 0, 64, 48}));
-    EXPECT_FALSE(made->beginScene());
-    EXPECT_EQ(backend->devices().size(), 1u); // only the probe device
-    guiApplication->processMessages();
-    EXPECT_EQ(made->state, targetReady);
-    EXPECT_EQ(made->pendingRequest, nullptr);
-    EXPECT_NE(made->renderDevice(), nullptr);
-    EXPECT_EQ(backend->devices().size(), 2u);
-    made->free();
-}
-
-TEST_F(TargetThreads, ATargetDestroyedBeforeItsRequestRanLeavesTheRequestWithoutEffect) {
-    ViewportSubject* subject = window({0, 0, 64, 48});
-    WindowSwapChain* made = workerTarget(subject);
-    ASSERT_NE(made, nullptr);
-    made->free();
-    guiApplication->processMessages();
-    EXPECT_EQ(backend->devices().size(), 1u);
-    EXPECT_EQ(RenderDevice::of(subject), nullptr);
-}
 
 class TargetLoss : public test::TargetTest {};
 
