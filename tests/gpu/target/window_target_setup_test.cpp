@@ -175,5 +175,27 @@ TEST_F(TargetSetUp, ReadyTargetsAskTheWindowToRepaint) {
     made->free();
 }
 
+TEST_F(TargetSetUp, AnOffscreenViewportIsAHiddenWindowOfItsSize) {
+    Ref<OffscreenViewport> offscreen = device->createOffscreenViewport(0, 0);
+    EXPECT_EQ(offscreen->windowHandle(), 0u);
+    offscreen->setSize(40, 30);
+    const HWND hidden = offscreen->windowHandle();
+    ASSERT_NE(hidden, 0u);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    RECT r{};
+    GetWindowRect(hidden, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 40, 30}));
+    EXPECT_EQ(offscreen->rectangle().right, 40);
+    EXPECT_FALSE(offscreen->flag());
+    // An empty size changes nothing.
+    offscreen->setSize(0, 10);
+    EXPECT_EQ(offscreen->rectangle().right, 40);
+    offscreen->setSize(50, 30);
+    GetWindowRect(hidden, &r);
+    EXPECT_EQ(r.right, 50);
+    offscreen.reset();
+    EXPECT_FALSE(IsWindow(hidden));
+}
+
 } // namespace
 } // namespace zt
