@@ -1,5 +1,6 @@
 #pragma once
 // The values that the GPU rendering chooses for itself and that more than one of its parts use.
+#include <cstddef>
 #include <cstdint>
 
 #include "drawing/color/color.h"
@@ -47,3 +48,32 @@ constexpr uint32_t defaultProbeDeviceVersionSet = 0x3FFF;
 
 // The probe device: a 16 x 16 back buffer on a hidden focus window of that size at the origin.
 constexpr int32_t probeDeviceSide = 16;
+
+// Window targets: the log lines of set-up, loss and the window put back after full screen.
+constexpr const char16_t* targetAreaLog = u"Direct3D windowed target area: ";
+constexpr const char16_t* modeSwitchLog = u"Direct3D exclusive full screen: ";
+constexpr const char16_t* deviceResetLog = u"Direct3D device reset for a new target";
+constexpr const char16_t* setUpResultLog = u"Direct3D target set-up result class: ";
+constexpr const char16_t* deviceLossLog = u"Direct3D device lost: the window's render device is freed";
+constexpr const char16_t* hookMoveLog = u"Direct3D hook window moved to: ";
+constexpr const char16_t* windowRestoreLog = u"Direct3D window put back at: ";
+constexpr const char16_t* deviceHandOverLog = u"Direct3D device handed to the main thread for release";
+// Anisotropy beyond this gains nothing the pictures show.
+constexpr int32_t maxTargetAnisotropy = 4;
+// The quad drawn at the start of every frame: a transparent two-triangle strip over the whole
+// target in clip space, halfway into the depth range.
+constexpr float quadCornerExtent = 1.0f;
+constexpr float quadDepth = 0.5f;
+// The substitute follows GL's pixel centres, which need no shift.
+constexpr float targetPixelCentreOffset = 0.0f;
+// What the hook window erases with until its first paint: the system colour COLOR_BTNFACE + 1.
+constexpr uintptr_t hookEraseBrush = 16;
+
+// Device textures: the log lines of failed creations and updates (kind, width, height).
+constexpr const char16_t* textureFailedLog = u"Direct3D texture not made (kind, width, height): ";
+constexpr const char16_t* textureUpdateFailedLog = u"Direct3D texture update failed (kind, width, height): ";
+// The picture format of 15-bit surfaces, by name.
+constexpr const char16_t* surface15BitFormatName = u"X1R5G5B5";
+// The texture key registry: its buckets, and its entries before they first grow (by doubling).
+constexpr uint32_t textureKeyBuckets = 512;
+constexpr std::size_t textureKeyInitialEntries = 32;

@@ -5,7 +5,9 @@
 #include "foundation/logging/logging.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/gpu_constants.h"
+#include "gpu/resources/texture_keys.h"
 #include "host/d3d9/interfaces.h"
+#include "host/winsys/activation.h"
 #include "host/winsys/windows.h"
 #include "platform/system/platform_api.h"
 #include "platform/windows/hidden_tool_window.h"
@@ -64,7 +66,25 @@ bool setWindowPlacementRect(host::HWND window, const Rect& rect, bool activate) 
     return host::SetWindowPlacement(window, &placement) != 0;
 }
 
+bool setWindowTopmost(host::HWND window, bool topmost) {
+    // No size, no move, frame changed.
+    constexpr host::UINT flags = host::SWP_NOSIZE | host::SWP_NOMOVE | host::SWP_FRAMECHANGED;
+    // The window the user works with when asked; the switch itself may activate the window.
+    const host::HWND foreground = host::GetForegroundWindow();
+    const bool done =
+        host::SetWindowPos(window, topmost ? host::HWND_TOPMOST : host::HWND_NOTOPMOST, 0, 0, 0, 0, flags) != 0;
+    if (!topmost) {
+        if (foreground && foreground != window &&
+            !(platformApi->getWindowLongPtr(foreground, host::GWL_EXSTYLE) & host::WS_EX_TOPMOST)) {
+            host::SetWindowPos(foreground, host::HWND_TOPMOST, 0, 0, 0, 0, flags);
+            host::SetWindowPos(foreground, host::HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+        }
+    }
+    return done;
+}
+
 void startDeviceManagerModule() {
+    startTextureKeyRegistry();
     std::fegetenv(&savedFloatingPointState);
     // Drivers and the code around them may compute with NaNs and infinities; a trap there would
     // end the program.
@@ -78,6 +98,7 @@ void stopDeviceManagerModule() {
     RefCountedObject::free(focusWindow);
     focusWindow = nullptr;
     std::fesetenv(&savedFloatingPointState);
+    stopTextureKeyRegistry();
 }
 
 } // namespace zt

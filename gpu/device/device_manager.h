@@ -21,6 +21,10 @@ void selectImmediatePresentation();
 bool isDesktopCompositionEnabled();
 // Restores the window to the rectangle, shown with or without activation; logs the rectangle.
 bool setWindowPlacementRect(host::HWND window, const Rect& rect, bool activate);
+// Puts the window into or out of the top-most group; answers whether the window system did it.
+// A window released from it would stay above the window the user works with, so a foreground
+// window that is not top-most is brought in front of it.
+bool setWindowTopmost(host::HWND window, bool topmost);
 
 // The settings, each with its built-in default (gpu_constants.h).
 extern uint8_t vsyncMode;

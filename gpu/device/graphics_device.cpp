@@ -8,6 +8,7 @@
 #include "gpu/device/device_manager.h"
 #include "gpu/device/interface_release_request.h"
 #include "gpu/gpu_constants.h"
+#include "gpu/target/window_set_up_request.h"
 #include "platform/display/monitor_list.h"
 #include "platform/loop/application.h"
 #include "platform/loop/session_lock.h"
@@ -231,7 +232,11 @@ void GraphicsDevice::onApplicationMessage(RefCountedObject*, uint32_t id, RefCou
     } else if (id == resetMessageId_) {
         resetProbeDevice();
     } else if (id == requestMessageId_) {
-        if (auto* release = dynamic_cast<InterfaceReleaseRequest*>(data)) {
+        if (auto* setUp = dynamic_cast<WindowSetUpRequest*>(data)) {
+            GlobalMutexGuard guard(deviceResourceMutex);
+            // The target clears itself from the request when it went first.
+            if (setUp->swapChain) setUpWindowTarget(setUp->window.get(), setUp->mode, setUp->swapChain);
+        } else if (auto* release = dynamic_cast<InterfaceReleaseRequest*>(data)) {
             release->releaseWhenLast();
             if (release->window != 0 && checkDeviceState())
                 setWindowPlacementRect(static_cast<host::HWND>(release->window), release->rectangle, false);

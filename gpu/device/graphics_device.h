@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "drawing/geometry/rectangles.h"
+#include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"
 #include "foundation/core/types.h"
 #include "gpu/device/device_result.h"
 #include "host/d3d9/interfaces.h"
 
 namespace zt {
+
+class OffscreenViewport;
+class ViewportSubject;
+class WindowSwapChain;
 
 // The facts of one adapter as first read; only adapters read without failure are kept.
 struct AdapterInfo {
@@ -46,6 +51,9 @@ public:
     virtual int32_t adapterAttribute(const String& name, int32_t adapter);
     // Fills the monitor rectangle, refresh rate and format; the adapter field stays the caller's.
     virtual bool displayMode(AdapterDisplayMode& mode, int32_t adapter);
+    // A new target for the window, set up at once on the main thread (null when that failed);
+    // from another thread it is answered pending and set up later by the main thread.
+    virtual WindowSwapChain* createWindowTarget(ViewportSubject* window, const AdapterDisplayMode& mode);
     // False while drawing cannot go on: the session is locked, or the device is lost or hidden.
     virtual bool checkDeviceState();
     // 0..2: what the adapter's pixel shaders allow the renderer to do.
@@ -58,6 +66,11 @@ public:
     // Pixel shaders of version 2.0 or later.
     bool supportsPixelShaders(int32_t adapter);
     Rect adapterMonitorRect(int32_t adapter);
+    // A window subject of that size that is never shown.
+    Ref<OffscreenViewport> createOffscreenViewport(int32_t width, int32_t height);
+    // Gives the target its device or chain on the window; on failure the target goes to its
+    // release handler and the reference becomes null.
+    void setUpWindowTarget(ViewportSubject* window, const AdapterDisplayMode& mode, WindowSwapChain*& swapChain);
     // Makes the probe device on the hidden focus window, when the version set includes the
     // system's version class.
     void createDevice();

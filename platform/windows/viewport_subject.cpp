@@ -34,6 +34,10 @@ void ViewportSubject::update(const Rect& rectangle, PixelPoint origin, bool flag
         if (observers_->indexOf(item) >= 0) static_cast<ViewportObserver*>(item)->viewportChanged();
 }
 
+void ViewportSubject::requestRepaint(RefCountedObject* asker) {
+    if (repaint_.function) repaint_.function(repaint_.data, asker);
+}
+
 Rect ViewportSubject::visibleRect() const {
     return {origin_.x, origin_.y, origin_.x + rectangle_.width(), origin_.y + rectangle_.height()};
 }

@@ -9,10 +9,17 @@
 #include "drawing/geometry/rectangles.h"
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
+#include "host/winsys/types.h"
 
 namespace zt {
 
 class ViewportObserver;
+
+// What the subject calls when its viewport should be drawn again, with the object that asks.
+struct RepaintRequest {
+    void (*function)(void* data, RefCountedObject* asker) = nullptr;
+    void* data = nullptr;
+};
 
 class ViewportSubject : public RefCountedObject {
 public:
@@ -32,6 +39,15 @@ public:
     // Objects of the subclasses, freed with the subject.
     ObjectList* attachedObjects() const { return attached_; }
 
+    // The native window that shows the viewport; 0 for none.
+    host::HWND windowHandle() const { return windowHandle_; }
+    void setWindowHandle(host::HWND handle) { windowHandle_ = handle; }
+    void setRepaintRequest(RepaintRequest request) { repaint_ = request; }
+    // Calls the repaint request, when there is one.
+    void requestRepaint(RefCountedObject* asker);
+    // Whether the window showing the viewport is active; full-screen targets ask. The base is.
+    virtual bool isActive() { return true; }
+
 protected:
     explicit ViewportSubject(int32_t value);
     void teardown() override;
@@ -45,6 +61,8 @@ private:
     PixelPoint origin_;
     int32_t value_;
     ObjectList* attached_ = nullptr;
+    host::HWND windowHandle_ = 0;
+    RepaintRequest repaint_;
 };
 
 class ViewportObserver : public RefCountedObject {
