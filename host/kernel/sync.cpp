@@ -121,6 +121,12 @@ HANDLE createNamed(Waitable::Kind kind, const char16_t* name, bool& existed, con
 
 } // namespace
 
+bool wouldTake(Waitable& object, uint32_t thread) {
+    std::lock_guard guard(object.lock);
+    if (object.kind == Waitable::Kind::mutex) return object.owner == 0 || object.owner == thread;
+    return object.signalled;
+}
+
 // Every change of any object bumps the generation, so that a wait on several objects, which
 // sleeps here rather than on one object, sees changes that came while it was looking at them.
 struct AnyChange {
@@ -320,7 +326,16 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool wait
 
     const std::shared_ptr<detail::FakeTime> fake =
         milliseconds != INFINITE ? detail::activeFakeTime() : std::shared_ptr<detail::FakeTime>();
-    const uint64_t fakeDeadline = fake ? detail::beginFakeWait(*fake, milliseconds) : 0;
+    uint64_t fakeWait = 0;
+    const uint64_t fakeDeadline = fake ? detail::beginFakeWait(*fake, milliseconds, objects, fakeWait) : 0;
+    // The test clock counts the wait as under way until it returns, whichever way it returns.
+    struct FakeWaitEnd {
+        detail::FakeTime* time;
+        uint64_t id;
+        ~FakeWaitEnd() {
+            if (time) detail::endFakeWait(*time, id);
+        }
+    } fakeWaitEnd{fake.get(), fakeWait};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         {
