@@ -123,7 +123,9 @@ void PlaybackInstance::setGain(float volume) {
 
 bool PlaybackInstance::isRetired() {
     const int32_t drain = drainTime_;
-    return drain >= 0 && static_cast<uint32_t>(lowTickCount() - drainStart_) > static_cast<uint32_t>(drain);
+    // In unsigned 32 bits, so that the wrap of the low tick count is harmless.
+    const uint32_t since = static_cast<uint32_t>(lowTickCount()) - static_cast<uint32_t>(drainStart_.load());
+    return drain >= 0 && since > static_cast<uint32_t>(drain);
 }
 
 void PlaybackInstance::removeFromVoice() {

@@ -145,7 +145,10 @@ void Voice::seek(int32_t ms) {
 
 int32_t Voice::position() {
     MutexGuard guard(*lock_);
-    if (PlaybackInstance* instance = newest()) savedPosition_ = instance->position();
+    // A stopping instance plays on past the point where the voice stopped, which is where it
+    // resumes: that stays the position.
+    PlaybackInstance* instance = newest();
+    if (instance && instance->state() != PlaybackInstance::stateStopping) savedPosition_ = instance->position();
     return savedPosition_;
 }
 

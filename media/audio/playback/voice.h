@@ -83,10 +83,13 @@ public:
     bool stop(int32_t fadeOutMs) override;
     // Positions an idle voice; a playing one cross-fades over 10 ms to ms.
     void seek(int32_t ms) override;
+    // The newest instance's position, which is where the next start begins; while the voice fades
+    // out, where it stopped.
     int32_t position() override;
     bool isPlaying() override;
 
-    // The audio worker gives back an instance that has drained; the voice frees it.
+    // The audio worker gives back an instance that has drained; the voice frees it. One that
+    // played to its end leaves the voice at its position.
     void removeInstance(PlaybackInstance* instance);
     // The manager lets the voice go: playing instances fade out over 10 ms, the others go, and
     // the voice starts none any more.

@@ -11,7 +11,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -21,6 +20,7 @@
 #include "host/dsound/backends/recording_backend.h"
 #include "host/dsound/faults.h"
 #include "host/kernel/fake_clock.h"
+#include "host/kernel/sync.h"
 #include "host/kernel/thread.h"
 #include "media/audio/playback/playback_instance.h"
 #include "media/audio/playback/sound_manager.h"
@@ -119,25 +119,29 @@ protected:
         return done();
     }
     // Frees the voice on a thread of its own (its teardown waits on the clock) while the device
-    // plays; false when the free did not return within limitMs of play. The thread first sleeps
-    // 1 ms on the clock, so that the clock knows it and waits for it when it runs.
+    // plays; false when the free did not return within limitMs of play. The thread is the
+    // system's, so that the clock waits for it from the start.
     bool freeWhilePlaying(Ref<Voice>& voice, uint32_t limitMs = 3000) {
-        std::atomic<bool> freed{false};
-        const uint64_t blocks = clock->blockCount();
-        std::thread freeing([&] {
-            host::Sleep(1);
-            voice.reset();
-            freed = true;
-        });
-        EXPECT_TRUE(clock->waitForBlocks(blocks + 1));
-        play(1);
-        const bool done = playUntil([&] { return freed.load(); }, limitMs);
+        struct Freeing {
+            Ref<Voice>* voice;
+            std::atomic<bool> freed{false};
+            static uint32_t run(void* self) {
+                auto* freeing = static_cast<Freeing*>(self);
+                freeing->voice->reset();
+                freeing->freed = true;
+                return 0;
+            }
+        } freeing{&voice};
+        const host::HANDLE thread = host::CreateThread(nullptr, 0, Freeing::run, &freeing, 0, nullptr);
+        EXPECT_NE(thread, host::HANDLE{0});
+        const bool done = playUntil([&] { return freeing.freed.load(); }, limitMs);
         // The teardown's wait is a broken contract after 300 polls: the clock moves on until then.
-        while (!freed) {
+        while (!freeing.freed) {
             clock->advance(10);
             clock->waitUntilIdle(0, 100);
         }
-        freeing.join();
+        host::WaitForSingleObject(thread, host::INFINITE);
+        host::CloseHandle(thread);
         return done;
     }
     // Index of the first sample that is not 0 (the size when there is none).

@@ -26,7 +26,7 @@ protected:
     // Starts the voice and waits until its stream's thread has written the initial fill.
     void start(Voice& voice, int32_t fadeInMs) {
         ASSERT_TRUE(voice.play(fadeInMs));
-        ASSERT_TRUE(clock->waitUntilIdle(clock->blockCount() + 1));
+        ASSERT_TRUE(clock->waitUntilIdle());
     }
 };
 

@@ -111,7 +111,7 @@ TEST_F(ManagerTest, FreeingTheManagerLetsItsVoicesGoToTheirHolders) {
     Ref<Voice>& playing = newVoice(u"level.wav", -1);
     ASSERT_TRUE(idle && playing);
     ASSERT_TRUE(playing->play(0));
-    ASSERT_TRUE(clock->waitUntilIdle(clock->blockCount() + 1));
+    ASSERT_TRUE(clock->waitUntilIdle());
     play(100);
     manager.reset();
     EXPECT_EQ(idle->manager(), nullptr);

@@ -24,7 +24,7 @@ protected:
     }
     void startPlaying(Voice& voice, int32_t fadeInMs) {
         ASSERT_TRUE(voice.play(fadeInMs));
-        ASSERT_TRUE(clock->waitUntilIdle(clock->blockCount() + 1));
+        ASSERT_TRUE(clock->waitUntilIdle());
     }
 };
 
@@ -56,14 +56,18 @@ TEST_F(VoiceTest, StopThenPlayResumesWhereItStopped) {
     const int32_t stoppedAt = voice->savedPosition();
     EXPECT_GE(stoppedAt, 480);
     EXPECT_LE(stoppedAt, 500);
-    play(100);
+    // While it fades out and drains the voice stays where it stopped.
+    play(20);
+    EXPECT_EQ(voice->instanceCount(), 1);
+    EXPECT_EQ(voice->position(), stoppedAt);
+    play(80);
     heardLeft();
     // The stopped instance has drained and gone meanwhile; that does not move the voice on.
     EXPECT_EQ(voice->instanceCount(), 0);
     EXPECT_EQ(voice->position(), stoppedAt);
     ASSERT_TRUE(voice->play(0));
     EXPECT_EQ(voice->position(), stoppedAt);
-    ASSERT_TRUE(clock->waitUntilIdle(clock->blockCount() + 1));
+    ASSERT_TRUE(clock->waitUntilIdle());
     play(50);
     const std::vector<int16_t> heard = heardLeft();
     const std::size_t first = firstSound(heard);
