@@ -54,11 +54,14 @@ TEST_F(InstanceTest, FadeInRampsEachFrameOnceAndFadeInOfZeroIsOneFrame) {
     play(100);
     const std::vector<int16_t> heard = heardLeft();
     // The first frame of the ramp is silent at gain 0; frame k is at k/480.
+    ASSERT_GE(firstSound(heard), 1u);
     const std::size_t begin = firstSound(heard) - 1;
     ASSERT_LT(begin + 600, heard.size());
     for (int k = 1; k < 480; ++k) ASSERT_NEAR(heard[begin + k], 10000.0 * k / 480, 1.0) << "frame " << k;
     for (int k = 480; k < 600; ++k) ASSERT_EQ(heard[begin + k], 10000) << "frame " << k;
     EXPECT_TRUE(freeWhilePlaying(voice));
+    // What the first voice played as it went.
+    heardLeft();
 
     Ref<Voice>& sudden = voiceOf(levelWav(3000, 10000));
     ASSERT_TRUE(sudden);
@@ -66,6 +69,7 @@ TEST_F(InstanceTest, FadeInRampsEachFrameOnceAndFadeInOfZeroIsOneFrame) {
     play(50);
     const std::vector<int16_t> again = heardLeft();
     const std::size_t first = firstSound(again);
+    ASSERT_GE(first, 1u);
     ASSERT_LT(first + 10, again.size());
     // One frame at gain 0, then the level.
     EXPECT_EQ(again[first - 1], 0);
@@ -143,6 +147,7 @@ TEST_F(InstanceTest, EightBitSamplesRampAroundTheirMiddle) {
     };
     int firstLoud = 0;
     while (expected(firstLoud) == 0) ++firstLoud;
+    ASSERT_GE(firstSound(heard), static_cast<std::size_t>(firstLoud));
     const std::size_t begin = firstSound(heard) - static_cast<std::size_t>(firstLoud);
     ASSERT_LT(begin + 600, heard.size());
     // The gain runs by float steps: a sample may round one step apart.
