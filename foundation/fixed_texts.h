@@ -104,7 +104,6 @@ namespace zt::texts::settings {
 
 inline constexpr std::string_view beginKeyword = "define";
 inline constexpr std::string_view endKeyword = "end";
-inline constexpr ByteSet lineEndBytes{13, 10};
 inline constexpr ByteSet blankBytes{32, 9};
 // A keyword followed directly by one of these is a plain word.
 inline constexpr ByteSet identifierBytes = ByteSet::range('a', 'z') | ByteSet::range('A', 'Z') |

@@ -46,6 +46,10 @@ constexpr uint8_t greyBrightnessColour[3] = {255, 255, 255};
 constexpr const char16_t* sniffedExtension = u".jpg";
 constexpr const char16_t* sniffedReplacement = u".png";
 
+// PNG image data of up to this many inflated bytes (and as much compressed) is inflated in one
+// call when complete; larger data is inflated row by row.
+constexpr std::size_t pngWholeInflateLimit = std::size_t(256) << 20;
+
 } // namespace zt::imaging
 
 // ---- Setting values --------------------------------------------------------------------------

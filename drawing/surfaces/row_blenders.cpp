@@ -10,6 +10,7 @@
 #endif
 
 #include "foundation/core/assert.h"
+#include "foundation/core/byte_order.h"
 #include "imaging/pictures/pixel_format.h"
 
 namespace zt {
@@ -35,16 +36,6 @@ void checkBlendRects(RowImage* dst, RowImage* src, const Rect& rect, int32_t src
 }
 
 #ifdef __SSE2__
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 // c + f x |s - c| / 256 toward s, on 16-bit lanes holding bytes: the product stays below 2^16,
 // so the logical shift is the truncating division of the magnitude.
 inline __m128i blendLanes16(__m128i c, __m128i s, __m128i f) {
@@ -69,8 +60,8 @@ void blendRowWithAlpha(uint8_t* dst, const uint8_t* src, int32_t count, int32_t 
         // Four transparent pixels leave the destination as it is.
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), zero)) == 0xFFFF) continue;
         const __m128i d =
-            _mm_set_epi32(static_cast<int32_t>(load32(dst + 8) >> 8), static_cast<int32_t>(load32(dst + 6)),
-                          static_cast<int32_t>(load32(dst + 3)), static_cast<int32_t>(load32(dst)));
+            _mm_set_epi32(static_cast<int32_t>(loadUInt32(dst + 8) >> 8), static_cast<int32_t>(loadUInt32(dst + 6)),
+                          static_cast<int32_t>(loadUInt32(dst + 3)), static_cast<int32_t>(loadUInt32(dst)));
         __m128i result[2];
         for (int half = 0; half < 2; ++half) {
             const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
@@ -82,9 +73,9 @@ void blendRowWithAlpha(uint8_t* dst, const uint8_t* src, int32_t count, int32_t 
         const __m128i packed = _mm_packus_epi16(result[0], result[1]);
         // Each 4-byte store spills one byte into the next pixel, which the next store rewrites;
         // the last pixel is stored in its 3 bytes.
-        store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
-        store32(dst + 3, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))));
-        store32(dst + 6, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8))));
+        storeUInt32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
+        storeUInt32(dst + 3, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))));
+        storeUInt32(dst + 6, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8))));
         const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 12)));
         std::memcpy(dst + 9, &last, 3);
     }

@@ -43,19 +43,26 @@ constexpr UnknownInterface::Table unknownTable{unknownQueryInterface, unknownAdd
 } // namespace
 
 void* RefCountedObject::operator new(std::size_t size) {
-    void* memory = ::operator new(size);
+    return prepareInstance(::operator new(size), size);
+}
+
+void RefCountedObject::operator delete(void* memory, std::size_t size) {
+    retireInstance(memory, size);
+    ::operator delete(memory, size);
+}
+
+void* RefCountedObject::prepareInstance(void* memory, std::size_t size) {
     std::memset(memory, 0, size);
     pendingInstance = memory;
     pendingSize = size;
     return memory;
 }
 
-void RefCountedObject::operator delete(void* memory, std::size_t size) {
+void RefCountedObject::retireInstance([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
 #ifndef NDEBUG
     // A stale pointer used after the last free then reads an unmistakable pattern.
     std::memset(memory, 0xDD, size);
 #endif
-    ::operator delete(memory, size);
 }
 
 RefCountedObject::RefCountedObject() {

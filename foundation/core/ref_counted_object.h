@@ -74,6 +74,10 @@ public:
 
 protected:
     virtual ~RefCountedObject();
+    // For classes with an allocator of their own: what operator new does to fresh memory (zero it,
+    // note its size for the constructor) and what operator delete does before giving it back.
+    static void* prepareInstance(void* memory, std::size_t size);
+    static void retireInstance(void* memory, std::size_t size);
     // Every override frees its own members and calls the inherited teardown last, so that the
     // chain reaches the base, which records that it did.
     virtual void teardown();

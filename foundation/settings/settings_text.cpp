@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/assert.h"
+#include "foundation/core/block_arena.h"
 #include "foundation/core/ref.h"
 #include "foundation/files/file_system.h"
 #include "foundation/fixed_texts.h"
@@ -17,13 +18,25 @@ namespace fmt = texts::settings;
 
 namespace {
 
+constexpr bool noBlankAbove(uint8_t last) {
+    for (int b = last + 1; b < 256; ++b)
+        if (fmt::blankBytes.contains(static_cast<uint8_t>(b))) return false;
+    return true;
+}
+static_assert(noBlankAbove(' '), "blanks are tested for with a quick rejection of higher bytes");
+
+// Most bytes a line holds are above the blanks, which one comparison rules out.
+bool isBlank(uint8_t b) {
+    return b <= ' ' && fmt::blankBytes.contains(b);
+}
+
 int32_t skipBlanks(const uint8_t* p, int32_t i, int32_t end) {
-    while (i < end && fmt::blankBytes.contains(p[i])) ++i;
+    while (i < end && isBlank(p[i])) ++i;
     return i;
 }
 
 int32_t trimBlanksBack(const uint8_t* p, int32_t start, int32_t end) {
-    while (end > start && fmt::blankBytes.contains(p[end - 1])) --end;
+    while (end > start && isBlank(p[end - 1])) --end;
     return end;
 }
 
@@ -79,8 +92,7 @@ SettingsLineKind SettingsLineReader::nextLine() {
     lineStart_ = pos_;
     int32_t i = skipBlanks(p, pos_, end_);
     indent_ = i - pos_;
-    int32_t lineEnd = i;
-    while (lineEnd < end_ && !fmt::lineEndBytes.contains(p[lineEnd])) ++lineEnd;
+    const int32_t lineEnd = lineEndAt(p, i, end_);
     setName(i, i);
     setValue(i, i);
     SettingsLineKind kind = SettingsLineKind::text;
@@ -131,18 +143,21 @@ void SettingsContainer::parse(SettingsLineReader& reader, SettingsContainer* doc
     // Blocks nest without recursion, so a hostile text cannot exhaust the stack: open[0] is the
     // container at the level of this call, every further entry an open block.
     std::vector<SettingsContainer*> open{this};
+    // The nodes and texts of the lines come from shared blocks, each freed with the last of them.
+    BlockArena arena;
+    SettingsArenaScope scope(arena);
     while (!reader.atEnd()) {
         SettingsContainer* current = open.back();
         SettingsLineKind kind = reader.nextLine();
         switch (kind) {
         case SettingsLineKind::text:
-            current->appendChild(new SettingsNode({}, reader.value()));
+            current->appendChild(new SettingsNode({}, reader.value(arena)));
             break;
         case SettingsLineKind::key:
-            current->appendChild(new SettingsNode(reader.name(), reader.value()));
+            current->appendChild(new SettingsNode(reader.name(arena), reader.value(arena)));
             break;
         case SettingsLineKind::blockBegin: {
-            auto* block = new SettingsBlock(reader.name(), reader.value());
+            auto* block = new SettingsBlock(reader.name(arena), reader.value(arena));
             current->appendChild(block);
             open.push_back(block);
             break;
@@ -158,7 +173,7 @@ void SettingsContainer::parse(SettingsLineReader& reader, SettingsContainer* doc
             } else if (kind == SettingsLineKind::blockEnd) {
                 current->appendChild(new SettingsNode({}, Utf8Text::fromBytes(fmt::strayEndText)));
             } else {
-                Utf8Text name = reader.name();
+                Utf8Text name = reader.name(arena);
                 auto* section = document->findChildOfClass<SettingsSection>(name, 0, name.length());
                 if (!section) {
                     section = new SettingsSection(name);

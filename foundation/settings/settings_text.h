@@ -23,6 +23,13 @@ public:
     // The current line's name and value (sharing the text's bytes when a range is all of it).
     Utf8Text name() const { return text_.subText(nameStart_, nameLength_, true); }
     Utf8Text value() const { return text_.subText(valueStart_, valueLength_, true); }
+    // The same copied into the arena's blocks.
+    Utf8Text name(BlockArena& arena) const {
+        return Utf8Text::fromBytes(text_.data() + nameStart_, nameLength_, arena);
+    }
+    Utf8Text value(BlockArena& arena) const {
+        return Utf8Text::fromBytes(text_.data() + valueStart_, valueLength_, arena);
+    }
     String nameString() const { return text_.toString(nameStart_, nameLength_); }
     int32_t indent() const { return indent_; }
     int32_t lineStart() const { return lineStart_; }

@@ -1,8 +1,10 @@
 #include "foundation/settings/settings_tree.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/core/assert.h"
+#include "foundation/core/block_arena.h"
 
 namespace zt {
 
@@ -30,6 +32,8 @@ uint32_t tableSizeFor(int32_t count) {
     return size;
 }
 
+thread_local BlockArena* nodeArena = nullptr;
+
 Utf8Text decimalText(int64_t value) {
     Utf8Builder b;
     b.insertInt64(-1, value);
@@ -39,6 +43,23 @@ Utf8Text decimalText(int64_t value) {
 } // namespace
 
 // Node
+
+void* SettingsNode::operator new(std::size_t size) {
+    static_assert(alignof(SettingsDocument) <= 8, "arena allocations are 8-byte aligned");
+    return prepareInstance(nodeArena ? nodeArena->allocate(size) : BlockArena::allocateAlone(size), size);
+}
+
+void SettingsNode::operator delete(void* memory, std::size_t size) {
+    retireInstance(memory, size);
+    BlockArena::release(memory);
+}
+
+SettingsArenaScope::SettingsArenaScope(BlockArena& arena)
+    : previous_(std::exchange(nodeArena, &arena)) {}
+
+SettingsArenaScope::~SettingsArenaScope() {
+    nodeArena = previous_;
+}
 
 void SettingsNode::teardown() {
     detach();
@@ -238,9 +259,15 @@ bool SettingsContainer::insertChild(int32_t index, SettingsNode* node) {
         // The old parent's reference moves over with the node.
         node->parent_->removeChildAt(node->index_);
     }
-    children_.insert(children_.begin() + index, node);
+    if (index == childCount()) {
+        // Reading a text appends every node: nothing after it needs renumbering.
+        children_.push_back(node);
+        node->index_ = index;
+    } else {
+        children_.insert(children_.begin() + index, node);
+        renumberFrom(index);
+    }
     node->parent_ = this;
-    renumberFrom(index);
     if (!node->name_.isEmpty()) {
         if (!hashTable_.empty()) {
             if (hashedCount_ < static_cast<int32_t>(hashTable_.size()))

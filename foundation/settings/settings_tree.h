@@ -3,6 +3,7 @@
 // blank lines) kept so that a file written back keeps them. Names compare ignoring case through a
 // per-container hash table; a repeated name finds its last occurrence. Getters take a default and
 // accept a null node, so settings are read in one line without checks.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace zt {
 
+class BlockArena;
 class SettingsContainer;
 class SettingsBlock;
 class SettingsSection;
@@ -41,6 +43,11 @@ public:
 
     Kind kind() const { return kind_; }
     bool isContainer() const { return kind_ != Kind::node; }
+
+    // Nodes made while a SettingsArenaScope is open on the thread come from its arena, the others
+    // from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     SettingsContainer* parent() const { return parent_; }
     int32_t index() const { return index_; }
@@ -95,10 +102,10 @@ protected:
 private:
     friend class SettingsContainer;
     SettingsContainer* parent_ = nullptr;
-    int32_t index_ = 0;
     SettingsNode* nextInChain_ = nullptr;
     Utf8Text name_;
     Utf8Text value_;
+    int32_t index_ = 0;
     Kind kind_ = Kind::node;
 };
 
@@ -262,6 +269,19 @@ protected:
 private:
     friend class SettingsSection;
     SettingsNodeIndex* sectionIndex_ = nullptr;
+};
+
+// While it lives, the settings nodes this thread makes come from arena: reading a document
+// allocates its nodes and texts together instead of one by one.
+class SettingsArenaScope {
+public:
+    explicit SettingsArenaScope(BlockArena& arena);
+    ~SettingsArenaScope();
+    SettingsArenaScope(const SettingsArenaScope&) = delete;
+    SettingsArenaScope& operator=(const SettingsArenaScope&) = delete;
+
+private:
+    BlockArena* previous_;
 };
 
 inline SettingsContainer* newSettingsContainer() {

@@ -1,13 +1,19 @@
 #include "foundation/text/utf8_text.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/core/assert.h"
+#include "foundation/core/block_arena.h"
 #include "foundation/core/guid.h"
 #include "foundation/text/text_hash.h"
 #include "foundation/text/utf16.h"
@@ -19,21 +25,24 @@ struct Utf8Text::Buffer {
     int32_t length;
     uint8_t bytes[1];
 
-    static Buffer* allocate(int32_t capacity) {
-        void* memory = std::malloc(offsetof(Buffer, bytes) + static_cast<size_t>(capacity > 0 ? capacity : 1));
-        if (!memory) throw std::bad_alloc();
+    static std::size_t bytesFor(int32_t capacity) {
+        return offsetof(Buffer, bytes) + static_cast<size_t>(capacity > 0 ? capacity : 1);
+    }
+    static Buffer* start(void* memory) {
         auto* b = static_cast<Buffer*>(memory);
         new (&b->references) std::atomic<int32_t>(1);
         b->length = 0;
         return b;
     }
+    // Buffers that may grow (a builder's) are made alone; the ones of finished texts may also
+    // come from an arena.
+    static Buffer* allocate(int32_t capacity) { return start(BlockArena::allocateAlone(bytesFor(capacity))); }
+    static Buffer* allocate(int32_t capacity, BlockArena& arena) { return start(arena.allocate(bytesFor(capacity))); }
     static Buffer* resize(Buffer* b, int32_t capacity) {
-        void* memory = std::realloc(b, offsetof(Buffer, bytes) + static_cast<size_t>(capacity > 0 ? capacity : 1));
-        if (!memory) throw std::bad_alloc();
-        return static_cast<Buffer*>(memory);
+        return static_cast<Buffer*>(BlockArena::resizeAlone(b, bytesFor(capacity)));
     }
     static void release(Buffer* b) {
-        if (b && b->references.fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(b);
+        if (b && b->references.fetch_sub(1, std::memory_order_acq_rel) == 1) BlockArena::release(b);
     }
 };
 
@@ -85,7 +94,15 @@ Utf8Text::~Utf8Text() {
 
 Utf8Text Utf8Text::fromBytes(const uint8_t* bytes, int32_t count) {
     if (count <= 0) return {};
-    Buffer* b = Buffer::allocate(count);
+    return filled(Buffer::allocate(count), bytes, count);
+}
+
+Utf8Text Utf8Text::fromBytes(const uint8_t* bytes, int32_t count, BlockArena& arena) {
+    if (count <= 0) return {};
+    return filled(Buffer::allocate(count, arena), bytes, count);
+}
+
+Utf8Text Utf8Text::filled(Buffer* b, const uint8_t* bytes, int32_t count) {
     std::memcpy(b->bytes, bytes, static_cast<size_t>(count));
     b->length = count;
     return Utf8Text(b);
@@ -439,6 +456,21 @@ Utf8Text Utf8Builder::finish() {
 
 // Lines
 
+int32_t lineEndAt(const uint8_t* bytes, int32_t start, int32_t end) {
+    int32_t i = start;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: settings and command texts are long runs of short lines.
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (found) return i + std::countr_zero(static_cast<unsigned>(found));
+    }
+#endif
+    while (i < end && bytes[i] != 13 && bytes[i] != 10) ++i;
+    return i;
+}
+
 bool lineLengthAt(const Utf8Text& text, int32_t start, int32_t& length) {
     int32_t n = text.length();
     if (start < 0) start = 0;
@@ -446,10 +478,7 @@ bool lineLengthAt(const Utf8Text& text, int32_t start, int32_t& length) {
         length = 0;
         return false;
     }
-    const uint8_t* p = text.data();
-    int32_t i = start;
-    while (i < n && p[i] != 13 && p[i] != 10) ++i;
-    length = i - start;
+    length = lineEndAt(text.data(), start, n) - start;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 namespace zt {
 
+class BlockArena;
 struct Guid;
 
 class Utf8Text {
@@ -31,6 +32,8 @@ public:
 
     // A text holding a copy of the bytes.
     static Utf8Text fromBytes(const uint8_t* bytes, int32_t count);
+    // The same with its bytes in the arena's current block.
+    static Utf8Text fromBytes(const uint8_t* bytes, int32_t count, BlockArena& arena);
     static Utf8Text fromBytes(std::string_view bytes) {
         return fromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     }
@@ -72,6 +75,7 @@ private:
     struct Buffer;
     explicit Utf8Text(Buffer* buffer)
         : buffer_(buffer) {}
+    static Utf8Text filled(Buffer* buffer, const uint8_t* bytes, int32_t count);
     // Start clamped to 0..length and count to what follows it.
     void clampRange(int32_t& start, int32_t& count) const;
     friend class Utf8Builder;
@@ -122,6 +126,8 @@ private:
 };
 
 // Line scanning; endings are CR and LF.
+// The position of the first CR or LF in bytes[start, end), or end.
+int32_t lineEndAt(const uint8_t* bytes, int32_t start, int32_t end);
 bool lineLengthAt(const Utf8Text& text, int32_t start, int32_t& length);
 bool nextLine(const Utf8Text& text, int32_t& pos, int32_t& length);
 

@@ -148,9 +148,10 @@ struct StoredRows {
     int64_t stride;
 };
 
-// The uncompressed rows into the picture: palette rows through one row buffer (a short row fails),
-// direct rows straight into the picture (a short row keeps its zero bytes), converted rows through
-// one row buffer (a short row converts as if its missing bytes were zero).
+// The uncompressed rows into the picture, every pixel byte written (the picture need not be
+// zeroed): palette rows through one row buffer (a short row fails), direct rows straight into the
+// picture (zero where the data ends), converted rows through one row buffer (a short row converts
+// as if its missing bytes were zero).
 bool readStoredRows(Stream& stream, const StoredRows& rows, const Palette& palette, Bitmap& picture) {
     const int32_t width = picture.width();
     const int32_t height = picture.height();
@@ -179,9 +180,14 @@ bool readStoredRows(Stream& stream, const StoredRows& rows, const Palette& palet
                 stream.readFully(buffer.data(), rowBytes);
             }
             converter->convertRow(picture.row(y), 0, buffer.data(), width);
-        } else if (!beyondEnd) {
-            stream.seek(at);
-            stream.readFully(picture.row(y), rowBytes);
+        } else {
+            uint8_t* out = picture.row(y);
+            int32_t got = 0;
+            if (!beyondEnd) {
+                stream.seek(at);
+                got = std::max(stream.readFully(out, rowBytes), 0);
+            }
+            std::fill(out + got, out + rowBytes, uint8_t(0));
         }
     }
     return true;
@@ -230,7 +236,7 @@ Ref<Bitmap> decodeFile(Stream& stream, bool opaqueIfNoAlpha) {
         return decodeRlePicture(stream, info, layout.pixels, palette);
     }
     const int32_t rows = static_cast<int32_t>(std::abs(int64_t(info.height)));
-    Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
+    Ref<Bitmap> picture = Bitmap::createForOverwrite(info.width, rows, layout.format);
     const StoredRows stored{info, layout, pixelStart, host::dibStride(info.width, info.bitsPerPixel)};
     if (!readStoredRows(stream, stored, palette, *picture)) return nullptr;
     if (opaqueIfNoAlpha && layout.format == bgra32Format && alphaAllZero(*picture)) makeOpaque(*picture);
@@ -270,7 +276,7 @@ Ref<Bitmap> decodeIcon(Stream& stream) {
     if (layout.pixels == BmpPixels::indexed) readPalette(stream, info, palette);
     const int64_t rowsStart = stream.position();
     const int64_t stride = host::dibStride(info.width, info.bitsPerPixel);
-    Ref<Bitmap> picture = Bitmap::create(info.width, rows, layout.format);
+    Ref<Bitmap> picture = Bitmap::createForOverwrite(info.width, rows, layout.format);
     if (!readStoredRows(stream, {info, layout, rowsStart, stride}, palette, *picture)) return nullptr;
     if (picture->format() != bgra32Format) {
         Ref<Bitmap> converted = Bitmap::create(info.width, rows, bgra32Format);

@@ -33,7 +33,8 @@ void resampleRows32(const ImageRowAccess& dst, const ImageRowAccess& src);
 // out := this + (next - this) x weight / 256 over count bytes, weight 0..256.
 using RowLerp = void (*)(uint8_t* out, const uint8_t* next, const uint8_t* row, int32_t count, int32_t weight);
 extern RowLerp rowLerpHook;
-// The packed blend the hook is set to: two bytes of each 32-bit word per multiplication.
+// The packed blend the hook is set to: two bytes of each 32-bit word per multiplication, by the
+// widest kernel the processor runs (resample_kernels.h).
 void packedRowLerp(uint8_t* out, const uint8_t* next, const uint8_t* row, int32_t count, int32_t weight);
 
 void startResampleModule();

@@ -31,6 +31,14 @@ template <typename T> void fillRows(Bitmap* bitmap, const Rect& r, T value) {
 } // namespace
 
 Ref<Bitmap> Bitmap::create(int32_t width, int32_t height, PixelFormat* format) {
+    return allocate(width, height, format, true);
+}
+
+Ref<Bitmap> Bitmap::createForOverwrite(int32_t width, int32_t height, PixelFormat* format) {
+    return allocate(width, height, format, false);
+}
+
+Ref<Bitmap> Bitmap::allocate(int32_t width, int32_t height, PixelFormat* format, bool zeroed) {
     ZT_ASSERT(width >= 1 && height >= 1, "Bitmap of size " + std::to_string(width) + " x " + std::to_string(height));
     ZT_ASSERT(format, "Bitmap without a pixel format");
     checkPictureSize(width, height);
@@ -41,8 +49,10 @@ Ref<Bitmap> Bitmap::create(int32_t width, int32_t height, PixelFormat* format) {
     bitmap->storage_.reserve(height);
     bitmap->rows_.reserve(height);
     for (int32_t y = 0; y < height; ++y) {
-        bitmap->storage_.emplace_back(new uint64_t[words]());
-        bitmap->rows_.push_back(reinterpret_cast<uint8_t*>(bitmap->storage_.back().get()));
+        uint64_t* row = zeroed ? new uint64_t[words]() : new uint64_t[words];
+        if (!zeroed) row[words - 1] = 0;
+        bitmap->storage_.emplace_back(row);
+        bitmap->rows_.push_back(reinterpret_cast<uint8_t*>(row));
     }
     return bitmap;
 }

@@ -17,6 +17,10 @@ public:
     // A zero-filled picture; sizes below 1 and a missing format are assertions, a size over the
     // picture cap raises PictureSizeError before anything is allocated.
     static Ref<Bitmap> create(int32_t width, int32_t height, PixelFormat* format);
+    // The same picture with its rows' pixel bytes left as the allocator gives them (the padding
+    // after each row's last pixel is zero), for a decoder that writes every pixel byte itself
+    // before anyone reads the picture: it spares a pass over the whole picture.
+    static Ref<Bitmap> createForOverwrite(int32_t width, int32_t height, PixelFormat* format);
 
     // Row y: width pixels, or width x bytesPerPixel bytes for formats wider than 4 bytes.
     uint8_t* row(int32_t y) const { return rows_[y]; }
@@ -38,6 +42,8 @@ protected:
     Bitmap() = default;
 
 private:
+    static Ref<Bitmap> allocate(int32_t width, int32_t height, PixelFormat* format, bool zeroed);
+
     std::vector<std::unique_ptr<uint64_t[]>> storage_;
     std::vector<uint8_t*> rows_;
 };

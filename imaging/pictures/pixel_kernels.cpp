@@ -1,22 +1,11 @@
 #include "imaging/pictures/pixel_kernels.h"
 
-#include <cstring>
-
+#include "foundation/core/byte_order.h"
 #include "imaging/imaging_constants.h"
 
 namespace zt {
 
 namespace {
-
-uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
 
 uint16_t load16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -70,11 +59,11 @@ void rgb32To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) {
     int32_t i = 0;
     // Four pixels at a time as three whole words.
     for (; i + 4 <= count; i += 4, source += 16, dest += 12) {
-        uint32_t a = load32(source) & 0xFFFFFF, b = load32(source + 4) & 0xFFFFFF;
-        uint32_t c = load32(source + 8) & 0xFFFFFF, d = load32(source + 12) & 0xFFFFFF;
-        store32(dest, a | b << 24);
-        store32(dest + 4, b >> 8 | c << 16);
-        store32(dest + 8, c >> 16 | d << 8);
+        uint32_t a = loadUInt32(source) & 0xFFFFFF, b = loadUInt32(source + 4) & 0xFFFFFF;
+        uint32_t c = loadUInt32(source + 8) & 0xFFFFFF, d = loadUInt32(source + 12) & 0xFFFFFF;
+        storeUInt32(dest, a | b << 24);
+        storeUInt32(dest + 4, b >> 8 | c << 16);
+        storeUInt32(dest + 8, c >> 16 | d << 8);
     }
     for (; i < count; ++i, source += 4, dest += 3) {
         dest[0] = source[0];
@@ -93,7 +82,7 @@ void rgb555To24Kernel(uint8_t* dest, const uint8_t* source, int32_t count) {
 
 void premultiplyKernel(uint8_t* dest, const uint8_t* source, int32_t count) {
     for (int32_t i = 0; i < count; ++i, dest += 4, source += 4) {
-        uint32_t v = load32(source);
+        uint32_t v = loadUInt32(source);
         if (v < 0x01000000) {
             v = imaging::premultipliedTransparent;
         } else if (v <= 0xFEFFFFFF) {
@@ -103,7 +92,7 @@ void premultiplyKernel(uint8_t* dest, const uint8_t* source, int32_t count) {
             uint32_t middle = ((v >> 8 & 0xFF) * a >> 8) << 8;
             v = (v & 0xFF000000) | outer | middle;
         }
-        store32(dest, v);
+        storeUInt32(dest, v);
     }
 }
 

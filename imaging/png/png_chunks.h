@@ -238,6 +238,9 @@ public:
     int compressionLevel = 7;
     uint32_t maxIdatSize = 65535;
     uint8_t interlaceMethod = 0;
+    // Complete image data is inflated in one call; false inflates it row by row (which data
+    // that ends early or is damaged always is), as the tests compare the two.
+    bool inflateWholeData = true;
     std::vector<std::unique_ptr<PngChunk>> chunks;
     std::array<uint8_t, 256> gammaTable;
 

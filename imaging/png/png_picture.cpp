@@ -4,6 +4,7 @@
 
 #include "imaging/pictures/image_row_access.h"
 #include "imaging/png/png_errors.h"
+#include "imaging/png/png_row_kernels.h"
 
 namespace zt {
 
@@ -98,8 +99,7 @@ bool pngToBitmap(PngImage& png, Image* target) {
             for (uint32_t x = 0; x < h.width; ++x, out += 4) putPixel(out, true, src[x], src[x], src[x], alpha[x]);
             break;
         case 6:
-            for (uint32_t x = 0; x < h.width; ++x, out += 4, src += 3)
-                putPixel(out, true, src[0], src[1], src[2], alpha[x]);
+            pngRowKernels(hostSimdLevel()).bgrAndAlphaToBgra(out, src, alpha, h.width);
             break;
         case 2:
             if (!want32) {

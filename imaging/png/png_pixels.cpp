@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "foundation/core/byte_order.h"
 #include "foundation/streams/zlib_binding.h"
+#include "imaging/imaging_constants.h"
 #include "imaging/png/png_errors.h"
+#include "imaging/png/png_row_kernels.h"
 
 namespace zt {
 
@@ -37,19 +44,63 @@ int channelsOf(uint8_t colorType) {
     }
 }
 
-// The inflating reader across consecutive IDAT chunks.
+// The inflating reader across consecutive IDAT chunks. zlib decodes fastest into large buffers,
+// so the reader inflates many rows at a time into a buffer of its own and hands them out as
+// asked; it never inflates more than the rows still to come need, so it reads the same chunks as
+// a row-by-row reader would. An error met while inflating ahead is raised only when a read reaches
+// the point where it happened, so every row before it is still converted.
 class ImageDataReader {
 public:
-    ImageDataReader(Stream& stream, uint32_t size)
+    ImageDataReader(Stream& stream, uint32_t size, std::size_t wanted)
         : stream_(stream)
-        , end_(stream.position() + size) {}
+        , end_(stream.position() + size)
+        , wanted_(wanted)
+        , rows_(std::min(wanted, stagingSize)) {}
     ~ImageDataReader() {
         if (started_) callInflateEnd(&z_);
     }
 
     std::size_t read(uint8_t* buffer, std::size_t count) {
-        z_.next_out = buffer;
+        std::size_t done = 0;
+        while (done < count) {
+            if (at_ == filled_ && !refill()) break;
+            const std::size_t n = std::min(count - done, filled_ - at_);
+            std::memcpy(buffer + done, rows_.data() + at_, n);
+            at_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+    // Leaves the stream after the CRC of the last IDAT chunk read from.
+    void finish() {
+        stream_.seek(end_);
+        stream_.readUInt32BigEndian();
+    }
+
+private:
+    static constexpr std::size_t stagingSize = std::size_t(1) << 17;
+
+    // False when no more bytes come; raises the error that stopped the inflating.
+    bool refill() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        at_ = filled_ = 0;
+        const std::size_t count = std::min(wanted_, rows_.size());
+        if (count == 0) return false;
+        z_.next_out = rows_.data();
         z_.avail_out = static_cast<uInt>(count);
+        try {
+            inflateMore();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        filled_ = count - z_.avail_out;
+        wanted_ -= filled_;
+        if (filled_ == 0 && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        return filled_ > 0;
+    }
+
+    void inflateMore() {
         while (z_.avail_out > 0 && !finished_) {
             // Empty IDAT chunks are legal anywhere in the run: only a true end of the data may
             // cut a row short.
@@ -57,7 +108,10 @@ public:
             if (z_.avail_in == 0) {
                 const int64_t left = std::min<int64_t>(end_ - stream_.position(), inputSize);
                 const int32_t got = left > 0 ? stream_.readFully(input_.data(), static_cast<int32_t>(left)) : 0;
-                if (got <= 0) break;
+                if (got <= 0) {
+                    finished_ = true;
+                    break;
+                }
                 z_.next_in = input_.data();
                 z_.avail_in = static_cast<uInt>(got);
             }
@@ -73,16 +127,8 @@ public:
             // The stream's end (or a dictionary request) ends the data; later reads give nothing.
             if (rc != Z_OK) finished_ = true;
         }
-        return count - z_.avail_out;
     }
 
-    // Leaves the stream after the CRC of the last IDAT chunk read from.
-    void finish() {
-        stream_.seek(end_);
-        stream_.readUInt32BigEndian();
-    }
-
-private:
     void nextChunk() {
         stream_.readUInt32BigEndian();
         const uint32_t length = stream_.readUInt32BigEndian();
@@ -98,6 +144,12 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::vector<uint8_t> input_ = std::vector<uint8_t>(inputSize);
+    // Bytes the rows still to be inflated need, and the inflated rows not yet handed out.
+    std::size_t wanted_;
+    std::vector<uint8_t> rows_;
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    std::exception_ptr failure_;
 };
 
 // Where a PNG row's pixels go: the stored row, the alpha row, the first column and the step
@@ -115,6 +167,14 @@ void storeColorSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const
     const auto level = [gamma](uint8_t v) { return Gamma ? gamma[v] : v; };
     uint8_t* dst = t.row + std::size_t(t.column) * 3;
     uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
+    if constexpr (SampleBytes == 1 && !Gamma) {
+        // Whole rows of 8-bit samples are only reordered.
+        if (t.step == 1) {
+            const PngRowKernels& kernels = pngRowKernels(hostSimdLevel());
+            if constexpr (Channels == 3) return kernels.rgbToBgr(dst, raw, n);
+            return kernels.rgbaToBgrAndAlpha(dst, alpha, raw, n);
+        }
+    }
     const std::size_t dstStep = std::size_t(t.step) * 3;
     for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += dstStep) {
         dst[0] = level(raw[2 * SampleBytes]);
@@ -138,6 +198,8 @@ void storeSamples(const uint8_t* raw, uint32_t n, const RowTarget& t, const uint
         // Grey levels are stored unchanged; the palette table carries the gamma.
         uint8_t* dst = t.row + t.column;
         uint8_t* alpha = t.alpha ? t.alpha + t.column : nullptr;
+        if constexpr (pixelBytes == 1)
+            if (t.step == 1) return static_cast<void>(std::memcpy(dst, raw, n));
         for (uint32_t k = 0; k < n; ++k, raw += pixelBytes, dst += t.step) {
             *dst = raw[0];
             if constexpr (Channels == 2) {
@@ -354,7 +416,8 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     };
     __m128i left = zero, upperLeft = zero;
-    for (std::size_t x = 0; x + O <= count; x += O) {
+    std::size_t x = 0;
+    for (; x + O <= count; x += O) {
         const __m128i up = load(previous + x);
         const __m128i towardsUp = _mm_sub_epi16(up, upperLeft);
         const __m128i towardsLeft = _mm_sub_epi16(left, upperLeft);
@@ -369,6 +432,52 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
         std::memcpy(row + x, &bytes, O);
         upperLeft = up;
     }
+    // A count that is not whole pixels ends with part of one.
+    for (; x < count; ++x)
+        row[x] =
+            static_cast<uint8_t>(row[x] + (x >= O ? paeth(row[x - O], previous[x], previous[x - O]) : previous[x]));
+}
+#endif
+
+// Sub and Average over 3-byte pixels, the pixel to the left in three registers, so that no byte
+// waits for the store of the one before. (A 4-byte access would overlap the store just made.)
+template <bool Average> void unfilterPixels3(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    unsigned left0 = 0, left1 = 0, left2 = 0;
+    const auto step = [&](unsigned& left, std::size_t x) {
+        left = row[x] = static_cast<uint8_t>(row[x] + (Average ? (left + previous[x]) / 2 : left));
+    };
+    std::size_t x = 0;
+    for (; x + 3 <= count; x += 3) {
+        step(left0, x);
+        step(left1, x + 1);
+        step(left2, x + 2);
+    }
+    // A count that is not whole pixels ends with part of one.
+    if (x < count) step(left0, x);
+    if (x + 1 < count) step(left1, x + 1);
+}
+
+#if defined(__SSE2__)
+// Sub and Average over 4-byte pixels, the pixel to the left carried in a register. For Average,
+// (left + up) div 2 is the rounded-up byte average less the bit its rounding added.
+template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    const __m128i one = _mm_set1_epi8(1);
+    const auto load = [](const uint8_t* p) { return _mm_cvtsi32_si128(static_cast<int32_t>(loadUInt32(p))); };
+    __m128i left = _mm_setzero_si128();
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i predictor = left;
+        if constexpr (Average) {
+            const __m128i up = load(previous + x);
+            predictor = _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
+        }
+        left = _mm_add_epi8(load(row + x), predictor);
+        storeUInt32(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(left)));
+    }
+    for (; x < count; ++x) {
+        const int leftByte = x >= 4 ? row[x - 4] : 0;
+        row[x] = static_cast<uint8_t>(row[x] + (Average ? (leftByte + previous[x]) / 2 : leftByte));
+    }
 }
 #endif
 
@@ -380,12 +489,20 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
     const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
+        if constexpr (O == 3) return unfilterPixels3<false>(row, previous, count);
+#if defined(__SSE2__)
+        if constexpr (O == 4) return unfilterPixels4<false>(row, previous, count);
+#endif
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
         break;
     case 2:
         for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
         break;
     case 3:
+        if constexpr (O == 3) return unfilterPixels3<true>(row, previous, count);
+#if defined(__SSE2__)
+        if constexpr (O == 4) return unfilterPixels4<true>(row, previous, count);
+#endif
         for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + (row[x - o] + previous[x]) / 2);
         break;
@@ -449,6 +566,60 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
     return best;
 }
 
+namespace {
+
+// The compressed data of the whole IDAT run, the first chunk's size bytes on from where the
+// stream stands; the stream is left after the CRC of the run's last chunk. False when a chunk
+// ends early (a stream of unknown size is not read whole) or the data would grow past limit
+// bytes (below 2 GB).
+bool readImageDataRun(Stream& stream, uint32_t size, std::size_t limit, std::vector<uint8_t>& data) {
+    const auto append = [&](uint32_t count) {
+        if (count > limit - data.size() || int64_t(count) > stream.remaining()) return false;
+        const std::size_t at = data.size();
+        data.resize(at + count);
+        return stream.readFully(data.data() + at, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
+    };
+    if (!append(size)) return false;
+    for (;;) {
+        // The CRC, then the length and type of the next chunk: an IDAT continues the run.
+        uint8_t next[12];
+        const int32_t got = stream.readFully(next, 12);
+        if (got < 4) return false;
+        if (got < 12 || std::memcmp(next + 8, typeIDAT.data(), 4) != 0) {
+            stream.seek(stream.position() - (got - 4));
+            return true;
+        }
+        if (!append(static_cast<uint32_t>(readBigEndianInt32At(next, 4)))) return false;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted) {
+    // Deflate expands data at most about 1032 times: data too short for the rows is not inflated
+    // whole.
+    constexpr std::size_t largestExpansion = 1032;
+    if (wanted > imaging::pngWholeInflateLimit) return nullptr;
+    const int64_t start = stream.position();
+    std::vector<uint8_t> data;
+    std::unique_ptr<uint8_t[]> rows;
+    if (readImageDataRun(stream, size, imaging::pngWholeInflateLimit, data) &&
+        wanted / largestExpansion <= data.size()) {
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        // Every byte is written when the inflating succeeds.
+        rows.reset(new uint8_t[wanted]);
+        std::size_t produced = 0;
+        if (!decompressor ||
+            libdeflate_zlib_decompress(decompressor.get(), data.data(), data.size(), rows.get(), wanted, &produced) !=
+                LIBDEFLATE_SUCCESS ||
+            produced != wanted)
+            rows.reset();
+    }
+    if (!rows) stream.seek(start);
+    return rows;
+}
+
 void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     PngHeaderChunk& h = image.header();
     const uint8_t* gamma = image.gammaTable.data();
@@ -456,9 +627,33 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
     const uint8_t* colorGamma = image.gammaIsIdentity() ? nullptr : gamma;
     const int offset = pngFilterOffset(h.colorType, h.bitDepth);
     const std::size_t fullBytes = pngRowBytes(h.colorType, h.bitDepth, h.width);
-    ImageDataReader reader(stream, size);
+    const bool interlaced = h.interlaceMethod == 1;
+    std::size_t wanted = 0;
+    forEachRow(image, h, interlaced, [&](bool, const RowTarget&, uint32_t n) {
+        wanted += pngRowBytes(h.colorType, h.bitDepth, n) + 1;
+        return true;
+    });
+    if (image.inflateWholeData) {
+        // Each row its filter byte first, unfiltered in place against the row before it.
+        if (const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(stream, size, wanted)) {
+            const std::vector<uint8_t> zeros(fullBytes);
+            const uint8_t* previous = zeros.data();
+            uint8_t* row = rows.get();
+            forEachRow(image, h, interlaced, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
+                const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);
+                if (firstOfPass) previous = zeros.data();
+                unfilterPngRow(row[0], row + 1, previous, rowBytes, offset);
+                storeRow(h, colorGamma, row + 1, n, target, rowBytes);
+                previous = row + 1;
+                row += rowBytes + 1;
+                return true;
+            });
+            return;
+        }
+    }
+    ImageDataReader reader(stream, size, wanted);
     std::vector<uint8_t> current(fullBytes + 1), previous(fullBytes + 1);
-    forEachRow(image, h, h.interlaceMethod == 1, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
+    forEachRow(image, h, interlaced, [&](bool firstOfPass, const RowTarget& target, uint32_t n) {
         const std::size_t rowBytes = pngRowBytes(h.colorType, h.bitDepth, n);
         if (firstOfPass) std::fill(previous.begin(), previous.end(), 0);
         if (reader.read(current.data(), rowBytes + 1) == 0) return false;

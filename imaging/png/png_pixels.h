@@ -3,6 +3,7 @@
 // the reverse for writing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "imaging/png/png_chunks.h"
 
@@ -28,6 +29,12 @@ void unfilterPngRow(uint8_t filter, uint8_t* row, const uint8_t* previous, std::
 uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, uint8_t* const candidates[5],
                         std::size_t count, int offset);
 
+// The image data that starts in an IDAT chunk of size bytes whose data the stream stands at,
+// inflated in one call, when the run of IDAT chunks is complete and inflates to exactly wanted
+// bytes: every row with its filter byte. The stream is left after the run's last chunk. Null,
+// the stream back where it was, for anything else (data that ends early or goes on past the
+// rows, damaged data, a preset dictionary), which only the streaming reader decodes.
+std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted);
 // Decodes the image data that starts in an IDAT chunk of size bytes whose data the stream
 // stands at, following into the IDAT chunks right after it.
 void decodePngImageData(PngImage& image, Stream& stream, uint32_t size);

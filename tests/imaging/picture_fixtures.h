@@ -21,6 +21,16 @@ inline Ref<WrappedImage> rowImageOf(PixelFormat* format, int32_t width, int32_t 
     return WrappedImage::create(bitmapOf(format, width, height, bytes).get(), true);
 }
 
+// count bytes of a fixed pseudo-random sequence chosen by seed.
+inline Bytes noiseBytes(std::size_t count, uint32_t seed) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
 // All pixel bytes of a picture, rows in order.
 inline Bytes pictureBytes(Image* image) {
     Bytes out(static_cast<std::size_t>(image->width()) * image->height() * image->bytesPerPixel());

@@ -9,6 +9,7 @@
 #include "foundation/core/ref.h"
 #include "foundation/settings/settings_tree.h"
 #include "foundation/streams/stream.h"
+#include "foundation/text/utf16.h"
 #include "tests/support/test_main.h"
 
 namespace zt {
@@ -125,6 +126,29 @@ TEST(SettingsParse, DeepNestingDoesNotRecurse) {
     for (int i = 0; i < 100000; ++i) text += "define\n";
     auto document = parseDocument(text);
     EXPECT_EQ(document->childCount(), 1);
+}
+
+// A read document's nodes and texts share blocks; what a caller keeps must outlive the document
+// and the other pieces of its blocks, released in any order.
+TEST(SettingsParse, NodesAndTextsKeptFromADocumentOutliveIt) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "key" + std::to_string(i) + " = value " + std::to_string(i) + "\n";
+    auto document = parseDocument(text);
+    std::vector<Utf8Text> values;
+    std::vector<SettingsNode*> nodes;
+    for (int i = 0; i < 5000; i += 499) {
+        values.push_back(SettingsNode::valueText(document->childAt(i)));
+        nodes.push_back(document->childAt(i));
+        nodes.back()->addRef();
+    }
+    document.reset();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const std::string number = std::to_string(k * 499);
+        EXPECT_EQ(values[k].view(), "value " + number);
+        EXPECT_EQ(SettingsNode::name(nodes[k]), utf8ToUtf16("key" + number));
+        EXPECT_EQ(nodes[k]->parent(), nullptr);
+    }
+    for (std::size_t k = nodes.size(); k-- > 0;) nodes[k]->free();
 }
 
 TEST(SettingsWrite, BlockNamesHoldingAColonReadBackAsTheyWere) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+
 #include "imaging/png/png_errors.h"
 #include "tests/imaging/png/png_test_files.h"
 
@@ -87,6 +89,120 @@ TEST(PngImageData, EveryColourTypeAndDepthDecodesIntoTheStoredLayout) {
     }
 }
 
+std::unique_ptr<PngImage> loadInflating(const Bytes& file, bool whole) {
+    auto stream = test::memoryStream(file);
+    auto image = std::make_unique<PngImage>();
+    image->inflateWholeData = whole;
+    image->loadFromStream(*stream);
+    return image;
+}
+
+// Bytes of a stored row: packed samples, 8-bit levels and indices, or blue-green-red.
+std::size_t storedRowBytes(const PngPicture& p) {
+    if (p.colorType == 2 || p.colorType == 6) return std::size_t(p.width) * 3;
+    return p.depth < 8 ? (std::size_t(p.width) * p.depth + 7) / 8 : p.width;
+}
+
+// Inflating complete data in one call must store exactly what the row-by-row reader stores.
+TEST(PngImageData, WholeAndStreamingInflatingStoreTheSameBytes) {
+    for (const Format& f : allFormats) {
+        const PngPicture p = makePngPicture(21, 11, f.colorType, f.depth);
+        for (bool interlaced : {false, true})
+            for (int filter : {-1, 1, 3, 4})
+                for (std::size_t split : {std::size_t(0), std::size_t(5)}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "colour type " << int(f.colorType) << " depth " << int(f.depth)
+                                 << (interlaced ? " Adam7" : "") << " filter " << filter << " split " << split);
+                    const Bytes file = fileWithPalette(p, interlaced, filter, split);
+                    auto whole = loadInflating(file, true);
+                    auto streamed = loadInflating(file, false);
+                    ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*whole, p));
+                    for (uint32_t y = 0; y < p.height; ++y) {
+                        ASSERT_EQ(Bytes(whole->scanline(y), whole->scanline(y) + storedRowBytes(p)),
+                                  Bytes(streamed->scanline(y), streamed->scanline(y) + storedRowBytes(p)))
+                            << "row " << y;
+                        if (whole->alphaScanline(y)) {
+                            ASSERT_EQ(Bytes(whole->alphaScanline(y), whole->alphaScanline(y) + p.width),
+                                      Bytes(streamed->alphaScanline(y), streamed->alphaScanline(y) + p.width));
+                        }
+                    }
+                }
+    }
+}
+
+// The IDAT run of a file, the stream at its first chunk's data, and that chunk's size.
+struct ImageDataRun {
+    Ref<MemoryStream> stream;
+    uint32_t size;
+};
+
+ImageDataRun imageDataRun(const Bytes& file) {
+    // The first chunk after the header (8 + 25 bytes) is the first IDAT chunk.
+    constexpr std::size_t at = 8 + 25;
+    EXPECT_EQ(std::string(file.begin() + at + 4, file.begin() + at + 8), "IDAT");
+    auto stream = test::memoryStream(file);
+    stream->seek(at + 8);
+    return {stream, uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]};
+}
+
+Bytes rawRows(const PngPicture& p) {
+    Bytes raw;
+    for (const Bytes& row : p.rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    return raw;
+}
+
+TEST(PngImageData, WholeInflatingTakesTheCompleteRunAndStopsAfterIt) {
+    const PngPicture p = makePngPicture(40, 30, 0, 8);
+    const Bytes raw = rawRows(p);
+    const Bytes file = PngFileBuilder().header(40, 30, 8, 0).imageData(p, false, 0).end().bytes();
+    for (const std::vector<std::size_t>& sizes :
+         {std::vector<std::size_t>{}, {0}, {5, 0, 0, 17, 0}, {1, 1, 1}, {100000, 0}}) {
+        const Bytes split = test::withIdatSizes(file, sizes);
+        ImageDataRun run = imageDataRun(split);
+        const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(*run.stream, run.size, raw.size());
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(Bytes(rows.get(), rows.get() + raw.size()), raw);
+        // After the run: the end chunk, 12 bytes before the file's end.
+        EXPECT_EQ(run.stream->position(), int64_t(split.size()) - 12);
+    }
+}
+
+// What the streaming reader alone handles leaves the stream where it stood.
+TEST(PngImageData, WholeInflatingDeclinesWhatOnlyTheStreamingReaderHandles) {
+    const PngPicture p = makePngPicture(40, 30, 0, 8);
+    const Bytes raw = rawRows(p);
+    const Bytes file = PngFileBuilder().header(40, 30, 8, 0).imageData(p, false, 0).end().bytes();
+
+    const auto withImageData = [](const Bytes& data) {
+        return PngFileBuilder().header(40, 30, 8, 0).chunk("IDAT", data).end().bytes();
+    };
+    Bytes longer = raw;
+    longer.resize(raw.size() + 41);
+    Bytes damaged = test::zlibCompress(raw);
+    damaged[damaged.size() / 2] ^= 0x55;
+    Bytes badChecksum = test::zlibCompress(raw);
+    badChecksum.back() ^= 1;
+    const Bytes unended = PngFileBuilder().header(40, 30, 8, 0).chunk("IDAT", test::zlibCompress(raw)).bytes();
+    const std::pair<const char*, Bytes> cases[] = {
+        {"data ending early", withImageData(test::zlibCompress(Bytes(raw.begin(), raw.end() - 41)))},
+        {"data going on past the rows", withImageData(test::zlibCompress(longer))},
+        {"damaged data", withImageData(damaged)},
+        {"a wrong checksum", withImageData(badChecksum)},
+        {"a file cut inside the run", Bytes(file.begin(), file.end() - 40)},
+        {"a file cut inside the last chunk's CRC", Bytes(unended.begin(), unended.end() - 2)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ImageDataRun run = imageDataRun(bytes);
+        const int64_t start = run.stream->position();
+        EXPECT_FALSE(inflatePngImageDataWhole(*run.stream, run.size, raw.size()));
+        EXPECT_EQ(run.stream->position(), start);
+    }
+}
+
 TEST(PngImageData, SmallAdam7PicturesWithEmptyPassesDecode) {
     for (uint32_t size : {1u, 2u, 3u, 5u}) {
         const PngPicture p = makePngPicture(size, size, 6, 8);
@@ -126,6 +242,41 @@ TEST(PngImageData, EachFilterTypeDecodes) {
         auto image = load(pngFile(p, false, filter));
         ASSERT_NO_FATAL_FAILURE(expectStoredPicture(*image, p));
     }
+}
+
+// The filters as the PNG standard defines them, byte by byte.
+Bytes unfilteredByTheStandard(uint8_t filter, Bytes row, const Bytes& previous, std::size_t offset) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        const int left = x >= offset ? row[x - offset] : 0;
+        const int up = previous[x];
+        const int upperLeft = x >= offset ? previous[x - offset] : 0;
+        const int p = left + up - upperLeft;
+        const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
+        const int paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : upperLeft;
+        const int predictor = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : paeth;
+        row[x] = static_cast<uint8_t>(row[x] + predictor);
+    }
+    return row;
+}
+
+// Every filter at every pixel size the formats have, against the standard's definitions, on
+// rows of extreme and varied bytes; a row that ends inside a pixel is unfiltered to its end.
+TEST(PngImageData, FiltersMatchTheStandardAtEveryPixelSize) {
+    for (std::size_t offset : {1, 2, 3, 4, 6, 8})
+        for (uint8_t filter = 1; filter <= 4; ++filter)
+            for (std::size_t count : {offset, 7 * offset, 64 * offset, 5 * offset + 1}) {
+                Bytes row(count), previous(count);
+                uint32_t noise = static_cast<uint32_t>(count * 31 + filter);
+                for (std::size_t x = 0; x < count; ++x) {
+                    noise = noise * 1664525u + 1013904223u;
+                    row[x] = x % 11 == 0 ? 255 : static_cast<uint8_t>(noise >> 24);
+                    previous[x] = x % 7 == 0 ? 0 : static_cast<uint8_t>(noise >> 16);
+                }
+                Bytes ours = row;
+                unfilterPngRow(filter, ours.data(), previous.data(), count, static_cast<int>(offset));
+                EXPECT_EQ(ours, unfilteredByTheStandard(filter, row, previous, offset))
+                    << "filter " << int(filter) << ", offset " << offset << ", " << count << " bytes";
+            }
 }
 
 TEST(PngImageData, UnknownFilterTypeLeavesTheRowAsStored) {
@@ -185,6 +336,36 @@ TEST(PngImageData, DamagedImageDataFails) {
     const Bytes packed = test::zlibCompress(Bytes(8 * 25, 0));
     const Bytes half(packed.begin(), packed.begin() + packed.size() / 2);
     EXPECT_THROW(load(PngFileBuilder().header(8, 8, 8, 2).chunk("IDAT", half).end().bytes()), PngMissingImageData);
+}
+
+// The reader inflates many rows ahead; an error beyond them must still come only after every row
+// before it is in the picture, as when rows are inflated one by one.
+TEST(PngImageData, AnErrorAfterWholeRowsComesOnceTheyAreStored) {
+    const PngPicture p = makePngPicture(64, 300, 0, 8);
+    constexpr uInt goodRows = 200;
+    Bytes raw;
+    for (uint32_t y = 0; y < goodRows; ++y) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < 64; ++x) raw.push_back(pngSample(p, x, y, 0));
+    }
+    // The good rows end at a byte boundary (a sync flush); bytes that are no deflate block follow.
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 6), Z_OK);
+    Bytes packed(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    packed.insert(packed.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    auto stream = test::memoryStream(PngFileBuilder().header(64, 300, 8, 0).chunk("IDAT", packed).end().bytes());
+    PngImage image;
+    EXPECT_THROW(image.loadFromStream(*stream), PngInflateError);
+    for (uint32_t y = 0; y < goodRows; ++y)
+        for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(image.scanline(y)[x], pngSample(p, x, y, 0)) << x << ", " << y;
+    for (uint32_t x = 0; x < 64; ++x) EXPECT_EQ(image.scanline(goodRows)[x], 0);
 }
 
 // Writes the image's chunks after a signature, as a whole file.
