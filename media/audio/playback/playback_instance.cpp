@@ -225,7 +225,8 @@ void PlaybackInstance::computeDrain(uint32_t bytePosition) {
 void PlaybackInstance::endFadeOut(uint32_t bytePosition) {
     if (drainTime_ == -1) {
         computeDrain(bytePosition);
-        retireInstance(audioWorker(), this);
+        // Qualified: the base class has a member of the same name, for its memory.
+        zt::retireInstance(audioWorker(), this);
     } else if (fadeOutPending_) {
         computeDrain(bytePosition);
     }
