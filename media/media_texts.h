@@ -227,4 +227,18 @@ inline constexpr const char16_t* soundCallGetVolume = u"GetVolume";
 inline constexpr const char16_t* soundCallSetVolume = u"SetVolume";
 inline constexpr const char16_t* soundCallReleaseBuffer = u"Release of a buffer";
 
+// Voices and their playback instances: the volume a voice, its master factor and the manager's
+// master volume start at; what startMasterClock answers without a clock (callers read a negative
+// time as "no audio clock"); the voice's creation line (the name follows it). The drain time of an
+// ended instance gets a margin, and a time that rounds to nothing counts as unknown and waits
+// this much longer. A voice's teardown polls for its draining instances at most this often.
+inline constexpr float defaultVoiceVolume = 1.0f;
+inline constexpr double masterClockFallbackMs = -1.0;
+inline constexpr const char16_t* logVoiceCreated = u"Sound: voice ";
+inline constexpr int32_t drainMarginMs = 20;
+inline constexpr int32_t unknownDrainMs = 2000;
+inline constexpr int32_t crossFadeMs = 10;
+inline constexpr uint32_t voiceDrainPollMs = 10;
+inline constexpr int32_t voiceDrainPollLimit = 300;
+
 } // namespace zt::mediaTexts

@@ -5,6 +5,7 @@
 #include "media/audio/mpg123/mpg123_source.h"
 #include "media/audio/output/sound_device.h"
 #include "media/audio/output/timer_thread.h"
+#include "media/audio/playback/sound_manager.h"
 #include "media/audio/streams/audio_stream_manager.h"
 #include "media/audio/worker/audio_worker_thread.h"
 #include "media/core/media_registry.h"
@@ -31,6 +32,7 @@ const ModuleList& mediaModules() {
         {"mpg123", startMpg123Module, stopMpg123Module},
         // Ends first: the decoder libraries go before the stream hooks they were given.
         {"audio decoders", startAudioDecoderModule, stopAudioDecoderModule},
+        {"sound manager", startSoundManagerModule, stopSoundManagerModule},
     };
     return modules;
 }

@@ -34,6 +34,12 @@ public:
     // Waits until blockCount reaches count. It gives up after limitMs of real time (false), so
     // that a broken test fails instead of hanging.
     bool waitForBlocks(uint64_t count, uint32_t limitMs = 10000) const;
+    // Waits until every thread that has blocked on the clock and is still alive, the caller
+    // aside, has blocked on it again with nothing due and no object of its wait ready, and
+    // blockCount has reached `blocks`: everything that runs on the clock has come to rest. A
+    // thread that has not blocked on the clock yet is not waited for; `blocks` covers it. Gives
+    // up as waitForBlocks.
+    bool waitUntilIdle(uint64_t blocks = 0, uint32_t limitMs = 10000) const;
 
 private:
     std::shared_ptr<detail::FakeTime> time_;

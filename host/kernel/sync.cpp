@@ -121,6 +121,12 @@ HANDLE createNamed(Waitable::Kind kind, const char16_t* name, bool& existed, con
 
 } // namespace
 
+bool wouldTake(Waitable& object, uint32_t thread) {
+    std::lock_guard guard(object.lock);
+    if (object.kind == Waitable::Kind::mutex) return object.owner == 0 || object.owner == thread;
+    return object.signalled;
+}
+
 // Every change of any object bumps the generation, so that a wait on several objects, which
 // sleeps here rather than on one object, sees changes that came while it was looking at them.
 struct AnyChange {
@@ -297,12 +303,18 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool wait
         objects.push_back(std::move(object));
     }
     const uint32_t self = GetCurrentThreadId();
-    // The lowest index that is signalled wins, as each object is tried in order.
+    const std::shared_ptr<detail::FakeTime> fake =
+        milliseconds != INFINITE && milliseconds != 0 ? detail::activeFakeTime() : std::shared_ptr<detail::FakeTime>();
+    uint64_t fakeWait = 0;
+    // The lowest index that is signalled wins, as each object is tried in order. A wait on the test
+    // clock ends there while the object's lock is held, so that the clock never finds the wait
+    // under way with its object already taken.
     auto takeAny = [&](uint32_t& result) {
         for (uint32_t i = 0; i < count; ++i) {
             bool abandoned = false;
             std::lock_guard guard(objects[i]->lock);
             if (detail::tryTake(objects[i], self, abandoned)) {
+                if (fakeWait != 0) detail::endFakeWait(*fake, std::exchange(fakeWait, 0));
                 result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
                 return true;
             }
@@ -318,9 +330,15 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool wait
     uint32_t result = WAIT_TIMEOUT;
     if (takeAny(result) || milliseconds == 0) return result;
 
-    const std::shared_ptr<detail::FakeTime> fake =
-        milliseconds != INFINITE ? detail::activeFakeTime() : std::shared_ptr<detail::FakeTime>();
-    const uint64_t fakeDeadline = fake ? detail::beginFakeWait(*fake, milliseconds) : 0;
+    const uint64_t fakeDeadline = fake ? detail::beginFakeWait(*fake, milliseconds, objects, fakeWait) : 0;
+    // The test clock counts the wait as under way until it returns, whichever way it returns.
+    struct FakeWaitEnd {
+        detail::FakeTime* time;
+        uint64_t& id;
+        ~FakeWaitEnd() {
+            if (time && id != 0) detail::endFakeWait(*time, id);
+        }
+    } fakeWaitEnd{fake.get(), fakeWait};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         {

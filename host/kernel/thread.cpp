@@ -32,6 +32,8 @@ void runThread(const WaitablePtr& thread, LPTHREAD_START_ROUTINE start, void* pa
         thread->changed.wait(guard, [&] { return thread->gateOpen; });
     }
     const uint32_t code = start(parameter);
+    if (const std::shared_ptr<detail::FakeTime> fake = detail::activeFakeTime())
+        detail::noteThreadEnded(*fake, thread->threadId);
     // Waiters on the thread handle must find its mutexes already abandoned.
     detail::abandonOwnedMutexes();
     std::lock_guard guard(thread->lock);
@@ -49,14 +51,20 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, uint64_t, LPTHREAD_START_ROUTINE start
     thread->threadId = newThreadId();
     thread->exitCode = STILL_ACTIVE;
     thread->gateOpen = (flags & CREATE_SUSPENDED) == 0;
+    // Known to the test clock before it runs, so that it is waited for until it blocks or ends.
+    const std::shared_ptr<detail::FakeTime> fake = detail::activeFakeTime();
+    if (fake) detail::noteThreadCreated(*fake, thread->threadId);
+    auto failed = [&] {
+        if (fake) detail::noteThreadEnded(*fake, thread->threadId);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return HANDLE{0};
+    };
     try {
         std::thread(runThread, thread, start, parameter).detach();
     } catch (const std::system_error&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
+        return failed();
     } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
+        return failed();
     }
     if (threadId) *threadId = thread->threadId;
     return detail::addHandle(thread);

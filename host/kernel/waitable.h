@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "host/kernel/files.h"
 
@@ -52,9 +53,17 @@ void sleepOnFakeTime(FakeTime& time, uint32_t ms);
 bool waitOnFakeTime(FakeTime& time, const WaitablePtr& object, std::unique_lock<std::mutex>& guard, uint32_t ms,
                     const std::function<bool()>& take);
 // For waits on several objects: counts a block on the test clock and gives its deadline; then
-// whether the clock has reached it (or was uninstalled).
-uint64_t beginFakeWait(FakeTime& time, uint32_t ms);
+// whether the clock has reached it (or was uninstalled); endFakeWait when the wait returns.
+// The wait's id comes back in id.
+uint64_t beginFakeWait(FakeTime& time, uint32_t ms, std::vector<WaitablePtr> objects, uint64_t& id);
 bool fakeTimeReached(FakeTime& time, uint64_t deadline);
+void endFakeWait(FakeTime& time, uint64_t id);
+// A thread made while the clock is installed is one of the clock's until it ends: the clock
+// waits for it to block before it counts as idle.
+void noteThreadCreated(FakeTime& time, uint32_t thread);
+void noteThreadEnded(FakeTime& time, uint32_t thread);
+// Whether a wait of the thread would take the object now, without taking it; takes its lock.
+bool wouldTake(Waitable& object, uint32_t thread);
 
 // Called after any object's state changed (with or without its lock held) and after the test
 // clock moved: wakes the waits on several objects, which cannot sleep on one object's

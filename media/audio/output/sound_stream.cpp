@@ -30,7 +30,8 @@ constexpr uint32_t lostBufferRetryMs = 10;
 } // namespace
 
 int32_t volumeToHundredths(float volume) {
-    if (volume <= mediaTexts::silentSoundVolume) return host::DSBVOLUME_MIN;
+    // NaN is no volume at all: silent, rather than a logarithm that no integer holds.
+    if (!(volume > mediaTexts::silentSoundVolume)) return host::DSBVOLUME_MIN;
     const double hundredths = std::round(mediaTexts::volumeScale * std::log10(static_cast<double>(volume)));
     return static_cast<int32_t>(std::clamp(hundredths, double(host::DSBVOLUME_MIN), double(host::DSBVOLUME_MAX)));
 }

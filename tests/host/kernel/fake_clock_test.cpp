@@ -119,5 +119,46 @@ TEST(FakeClock, WaitsWithoutATimeOutAreNotAffected) {
     CloseHandle(mutex);
 }
 
+TEST(FakeClock, IdleOnceEveryThreadOfTheClockRestsOnItAgain) {
+    FakeClock clock;
+    HANDLE stop = CreateEventW(nullptr, false, false, nullptr);
+    HANDLE wake = CreateEventW(nullptr, false, false, nullptr);
+    const HANDLE events[] = {stop, wake};
+    std::atomic<int> ticks{0};
+    // A 100 ms ticker that an event can wake, and a sleeper of two 30 ms sleeps.
+    std::thread ticker([&] {
+        while (WaitForMultipleObjects(2, events, false, 100) != WAIT_OBJECT_0) ++ticks;
+    });
+    std::atomic<bool> sleeping{true};
+    std::thread sleeper([&] {
+        Sleep(30);
+        Sleep(30);
+        sleeping = false;
+    });
+    ASSERT_TRUE(clock.waitUntilIdle(2));
+    clock.advance(30);
+    // The sleeper's first sleep is due: idle only once it sleeps again.
+    ASSERT_TRUE(clock.waitUntilIdle(3));
+    EXPECT_TRUE(sleeping);
+    EXPECT_EQ(ticks, 0);
+    // A woken wait has not come to rest until its thread waits again.
+    for (int round = 1; round <= 20; ++round) {
+        SetEvent(wake);
+        ASSERT_TRUE(clock.waitUntilIdle());
+        ASSERT_EQ(ticks, round);
+    }
+    clock.advance(30);
+    // The sleeper has ended: it is not waited for.
+    ASSERT_TRUE(clock.waitUntilIdle());
+    sleeper.join();
+    EXPECT_FALSE(sleeping);
+    SetEvent(stop);
+    ticker.join();
+    ASSERT_TRUE(clock.waitUntilIdle());
+    EXPECT_EQ(ticks, 20);
+    CloseHandle(stop);
+    CloseHandle(wake);
+}
+
 } // namespace
 } // namespace host

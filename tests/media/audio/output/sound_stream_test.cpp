@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -184,9 +185,9 @@ TEST_F(StreamTest, VolumeIsKeptAndSilenceIsReadBack) {
         float volume;
         int32_t hundredths;
     };
-    for (const Case& c :
-         {Case{1.0f, 0}, Case{0.5f, -602}, Case{0.1f, -2000}, Case{0.001f, -6000}, Case{0.0001f, -10000},
-          Case{0.0f, -10000}, Case{-1.0f, -10000}, Case{2.0f, 0}, Case{100.0f, 0}})
+    for (const Case& c : {Case{1.0f, 0}, Case{0.5f, -602}, Case{0.1f, -2000}, Case{0.001f, -6000},
+                          Case{0.0001f, -10000}, Case{0.0f, -10000}, Case{-1.0f, -10000}, Case{2.0f, 0},
+                          Case{100.0f, 0}, Case{std::numeric_limits<float>::quiet_NaN(), -10000}})
         EXPECT_EQ(volumeToHundredths(c.volume), c.hundredths) << c.volume;
     EXPECT_FLOAT_EQ(hundredthsToVolume(0), 1.0f);
     EXPECT_FLOAT_EQ(hundredthsToVolume(-10000), 0.0f);
