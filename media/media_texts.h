@@ -168,6 +168,9 @@ inline constexpr uint32_t standardOutputRate = 48000;
 inline constexpr uint16_t standardOutputChannels = 2;
 inline constexpr uint16_t standardOutputBits = 16;
 inline constexpr bool mp3ThroughFFmpegDefault = false;
+// The highest input rate that gets a resampler: no recorded audio goes past 768 kHz, and the
+// resampler's filter grows with the rate ratio (one near 700 MHz takes seconds to build).
+inline constexpr int32_t largestResampledRate = 768000;
 
 // Sound through FFmpeg: the codec (by its display name) whose seek before anything was decoded
 // decodes a packet first, the decodes in a row that fail or leave the chunk's time where it was

@@ -8,9 +8,6 @@
 
 namespace host {
 
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
-
 struct DialogToolTexts {
     // Looked for on PATH in this order.
     const char* zenity;

@@ -304,7 +304,8 @@ SwrContext* AudioStreamDecoder::resamplerFor(const AVFrame* frame) {
     SwrContext*& resampler = resamplerInput_.resampler;
     if (resampler) return resampler;
     SwrContext* made = nullptr;
-    if (ff.swr_alloc_set_opts2(&made, &outputChannelLayout_, outputFormat, outputSampleRate_,
+    if (frame->sample_rate <= mediaTexts::largestResampledRate &&
+        ff.swr_alloc_set_opts2(&made, &outputChannelLayout_, outputFormat, outputSampleRate_,
                                &resamplerInput_.channelLayout, static_cast<AVSampleFormat>(frame->format),
                                frame->sample_rate, 0, nullptr) >= 0 &&
         made) {

@@ -376,6 +376,20 @@ TEST_F(AudioStreamDecoding, AResamplerThatCannotBeMadeDropsTheFrameAndTheNextOne
     EXPECT_NE(decoder->resamplerInput().resampler, nullptr);
 }
 
+// A hostile file can declare any rate; past the largest one the frame is dropped rather than
+// building a filter for seconds (a rate near 700 MHz did, once for every frame).
+TEST_F(AudioStreamDecoding, ARateBeyondTheLargestGetsNoResampler) {
+    LogRecorder log;
+    decoder = AudioStreamDecoder::create();
+    TestFrame hostile(64, 689708864, 1, AV_CH_LAYOUT_MONO);
+    EXPECT_LT(decoder->convertSamples(0, &hostile.frame), 0);
+    EXPECT_TRUE(log.logged(mediaTexts::logNoResampler));
+    EXPECT_EQ(decoder->resamplerInput().resampler, nullptr);
+    TestFrame largest(64, mediaTexts::largestResampledRate, 1, AV_CH_LAYOUT_MONO);
+    EXPECT_GE(decoder->convertSamples(0, &largest.frame), 0);
+    EXPECT_NE(decoder->resamplerInput().resampler, nullptr);
+}
+
 TEST_F(AudioStreamDecoding, SeekingLandsOnThePacketOfTheTime) {
     // Each codec seeks as well before anything was decoded as after: none needs a decode first.
     for (const char16_t* name : {u"tone_vorbis.ogg", u"tone_aac.m4a", u"tone_opus.opus"}) {
