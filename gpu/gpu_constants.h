@@ -77,3 +77,12 @@ constexpr const char16_t* surface15BitFormatName = u"X1R5G5B5";
 // The texture key registry: its buckets, and its entries before they first grow (by doubling).
 constexpr uint32_t textureKeyBuckets = 512;
 constexpr std::size_t textureKeyInitialEntries = 32;
+
+namespace zt {
+
+// The frame limiter: displays that report no refresh rate count as this many hertz, and up to
+// that rate presents are this many milliseconds apart.
+constexpr int32_t defaultRefreshRate = 60;
+constexpr uint32_t slowDisplayFrameInterval = 15;
+
+} // namespace zt
