@@ -86,3 +86,17 @@ constexpr int32_t defaultRefreshRate = 60;
 constexpr uint32_t slowDisplayFrameInterval = 15;
 
 } // namespace zt
+
+namespace zt {
+
+// The render context's log lines.
+constexpr const char16_t* contextRectLog = u"Render context window rectangle: ";
+constexpr const char16_t* contextNoWindowLog = u"Render context: no window, no target";
+constexpr const char16_t* contextDeviceStateLog = u"Render context: device not usable, no target";
+constexpr const char16_t* contextNoModeLog = u"Render context: no display mode for adapter ";
+// Depth the clears write.
+constexpr float contextClearDepth = 1.0f;
+// Render context listener events.
+constexpr int32_t contextTargetReleasedEvent = 1;
+
+} // namespace zt

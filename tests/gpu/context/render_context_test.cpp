@@ -1,0 +1,216 @@
+#include "gpu/context/render_context.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/core/assert.h"
+#include "gpu/context/frame_limiter.h"
+#include "gpu/device/graphics_device.h"
+#include "gpu/resources/device_surface.h"
+#include "gpu/resources/device_texture.h"
+#include "gpu/target/render_device.h"
+#include "gpu/target/window_swap_chain.h"
+#include "host/d3d9/d3d9.h"
+#include "tests/gpu/target/target_fixture.h"
+
+namespace zt {
+namespace {
+
+using namespace host;
+
+// A fake clock: sleeps advance it.
+uint32_t fakeNow = 0;
+std::vector<uint32_t> sleeps;
+uint32_t fakeClockNow() {
+    return fakeNow;
+}
+void fakeSleep(uint32_t ms) {
+    sleeps.push_back(ms);
+    fakeNow += ms;
+}
+
+// Counts the registry's calls.
+class CountingObject : public RenderContextObject {
+public:
+    using RenderContextObject::RenderContextObject;
+    void releaseDevice() override { ++released; }
+    void targetReady(WindowSwapChain*) override { ++remade; }
+    int released = 0;
+    int remade = 0;
+};
+
+class Context : public test::TargetTest {
+protected:
+    void SetUp() override {
+        TargetTest::SetUp();
+        // The process's device over this test's backend.
+        stopGraphicsDeviceInstanceModule();
+        startGraphicsDeviceInstanceModule();
+        savedClock = frameClock();
+        frameClock() = {fakeClockNow, fakeSleep};
+        fakeNow = 1000;
+        sleeps.clear();
+        context = RenderContext::create();
+    }
+    void TearDown() override {
+        context.reset();
+        frameClock() = savedClock;
+        windows.clear();
+        stopGraphicsDeviceInstanceModule();
+        startGraphicsDeviceInstanceModule();
+        TargetTest::TearDown();
+    }
+    size_t presents() { return backend->lastDevice() ? backend->lastDevice()->presents.size() : 0; }
+
+    FrameClock savedClock;
+    Ref<RenderContext> context;
+};
+
+TEST_F(Context, NestedFramesReachTheTargetOnlyAtTheOutside) {
+    context->setWindow(window({0, 0, 64, 48}));
+    ASSERT_TRUE(context->isReady());
+    context->beginFrame();
+    context->beginFrame();
+    EXPECT_TRUE(context->endFrame(true));
+    EXPECT_EQ(presents(), 0u);
+    EXPECT_TRUE(context->endFrame(true));
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_THROW(context->endFrame(false), AssertionFailure);
+}
+
+TEST_F(Context, PresentsAreHeldOneIntervalApart) {
+    context->setWindow(window({0, 0, 64, 48}));
+    EXPECT_EQ(context->frameInterval(), 15u);
+    ASSERT_TRUE(context->present({0, 0, 64, 48}, 0, 1));
+    fakeNow += 3;
+    ASSERT_TRUE(context->present({0, 0, 64, 48}, 0, 1));
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0], 11u);
+    fakeNow += 20;
+    ASSERT_TRUE(context->present({0, 0, 64, 48}, 0, 1));
+    EXPECT_EQ(sleeps.size(), 1u);
+}
+
+TEST_F(Context, AMoveWithoutResizeMakesATargetOnlyWhenTheRectangleChanged) {
+    test::TestWindowSubject* subject = window({0, 0, 64, 48});
+    context->setWindow(subject);
+    WindowSwapChain* first = context->target();
+    ASSERT_NE(first, nullptr);
+    context->setWindow(subject);
+    EXPECT_EQ(context->target(), first);
+    context->beginFrame();
+    context->endFrame(false);
+    EXPECT_EQ(context->target(), first);
+    int notified = 0;
+    auto listener = Ref<RenderContextListener>::adopt(
+        new RenderContextListener(context.get(), [&](RenderContext*, int32_t event, intptr_t argument) {
+            EXPECT_EQ(event, 1);
+            EXPECT_EQ(argument, 0);
+            ++notified;
+        }));
+    subject->update({10, 0, 74, 48}, {10, 0}, false);
+    context->beginFrame();
+    context->endFrame(false);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(context->isReady());
+    EXPECT_EQ(context->targetRectangle().left, 10);
+}
+
+TEST_F(Context, AFullScreenWindowTakesItsMonitorsRectangle) {
+    context->setWindow(window({100, 100, 164, 148}, true));
+    const Rect monitor = monitorRectForRect({100, 100, 164, 148});
+    EXPECT_FALSE(monitor.isEmpty());
+    EXPECT_EQ(context->targetRectangle().right, monitor.right);
+    EXPECT_EQ(context->targetRectangle().bottom, monitor.bottom);
+}
+
+TEST_F(Context, AfterALostDeviceTheNextFrameMakesATargetAndRemakesShaders) {
+    test::TestWindowSubject* subject = window({0, 0, 64, 48});
+    auto counting = Ref<CountingObject>::adopt(new CountingObject(context.get()));
+    context->setWindow(subject);
+    EXPECT_EQ(counting->released, 1);
+    context->beginFrame();
+    EXPECT_TRUE(context->endFrame(false));
+    EXPECT_EQ(counting->remade, 1);
+    failNextD3D9Call("Clear", D3DERR_DEVICELOST);
+    context->beginFrame();
+    context->clearTarget(0, false);
+    EXPECT_EQ(context->target(), nullptr);
+    EXPECT_FALSE(context->endFrame(false));
+    context->beginFrame();
+    EXPECT_NE(context->target(), nullptr);
+    EXPECT_TRUE(context->endFrame(false));
+    EXPECT_EQ(counting->remade, 2);
+    context->beginFrame();
+    context->endFrame(false);
+    EXPECT_EQ(counting->remade, 2);
+    context->releaseDeviceObjects();
+    EXPECT_EQ(counting->released, 2);
+}
+
+TEST_F(Context, TheClearReachesOnePixelBeyondEachEdge) {
+    context->setWindow(window({0, 0, 64, 48}));
+    context->beginFrame();
+    context->clearTarget(0xFF00FF00u, false);
+    context->clearRect(0xFF0000FFu, {4, 4, 8, 8});
+    context->endFrame(false);
+    const auto& clears = backend->lastDevice()->clears;
+    ASSERT_GE(clears.size(), 2u);
+    // The device clips the first clear to the target.
+    EXPECT_EQ(clears[clears.size() - 2].color, 0xFF00FF00u);
+    EXPECT_EQ(clears.back().rects.at(0).left, 4);
+}
+
+TEST_F(Context, PoppingTheBottomEntryKeepsItAndRestoresItsSurface) {
+    context->setWindow(window({0, 0, 64, 48}));
+    context->beginFrame();
+    DeviceSurface* screen = context->target()->currentRenderTarget();
+    ASSERT_NE(screen, nullptr);
+    DeviceTexture* texture = context->target()->createTexture(textureKindTarget, 32, 16, false);
+    ASSERT_NE(texture, nullptr);
+    context->pushRenderTarget(texture, 5, 7);
+    EXPECT_EQ(context->target()->currentRenderTarget(), texture->surfaceLevel(0));
+    Rect rect;
+    context->targetRect(rect);
+    EXPECT_EQ(rect.left, 5);
+    EXPECT_EQ(rect.right, 37);
+    EXPECT_EQ(rect.bottom, 23);
+    ViewportSpec spec;
+    context->viewportSpec(spec);
+    EXPECT_EQ(spec.viewport.left, 0);
+    EXPECT_EQ(spec.viewport.right, 32);
+    context->pushRenderTarget(nullptr, 0, 0);
+    context->pushRenderTarget(nullptr, 0, 0);
+    EXPECT_EQ(context->renderTargetStack()->count(), 1);
+    EXPECT_EQ(context->target()->currentRenderTarget(), screen);
+    EXPECT_EQ(context->renderTargetOffsetX(), 0);
+    context->endFrame(false);
+    texture->free();
+}
+
+TEST_F(Context, HoldersFreeTheirDeviceObjectAndLeaveTheRegistry) {
+    context->setWindow(window({0, 0, 64, 48}));
+    DeviceTexture* texture = context->target()->createTexture(textureKindPlain, 8, 8, false);
+    auto holder = Ref<GpuObjectHolder>::adopt(new GpuObjectHolder(context.get(), texture));
+    EXPECT_EQ(context->objects()->count(), 1);
+    context->releaseDeviceObjects();
+    EXPECT_EQ(holder->object, nullptr);
+    holder.reset();
+    EXPECT_EQ(context->objects()->count(), 0);
+    EXPECT_THROW(new GpuObjectHolder(nullptr), AssertionFailure);
+}
+
+TEST_F(Context, WithoutAUsableDeviceTheContextIsNotReady) {
+    backend->setDeviceState(D3DERR_DEVICELOST);
+    context->setWindow(window({0, 0, 64, 48}));
+    EXPECT_FALSE(context->isReady());
+    context->beginFrame();
+    EXPECT_FALSE(context->endFrame(true));
+    backend->setDeviceState(D3D_OK);
+    context->beginFrame();
+    EXPECT_TRUE(context->endFrame(false));
+}
+
+} // namespace
+} // namespace zt
