@@ -212,5 +212,22 @@ TEST_F(Context, WithoutAUsableDeviceTheContextIsNotReady) {
     EXPECT_TRUE(context->endFrame(false));
 }
 
+TEST_F(Context, APendingTargetLeavesTheContextNotReady) {
+    context->setWindow(window({0, 0, 64, 48}));
+    ASSERT_NE(context->target(), nullptr);
+    // As a target made on another thread is until the main thread has set it up.
+    context->target()->state = targetSetUpPending;
+    EXPECT_FALSE(context->isReady());
+    const size_t draws = backend->lastDevice()->draws.size();
+    context->beginFrame();
+    context->clearTarget(0, false);
+    EXPECT_FALSE(context->endFrame(true));
+    EXPECT_EQ(backend->lastDevice()->draws.size(), draws);
+    EXPECT_EQ(presents(), 0u);
+    context->target()->state = targetReady;
+    context->beginFrame();
+    EXPECT_TRUE(context->endFrame(false));
+}
+
 } // namespace
 } // namespace zt
