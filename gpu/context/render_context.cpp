@@ -4,6 +4,7 @@
 
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
+#include "gpu/context/camera.h"
 #include "gpu/context/frame_limiter.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/gpu_constants.h"
@@ -286,8 +287,62 @@ void RenderContext::targetRect(Rect& rect) {
 
 void RenderContext::setViewport(const ViewportSpec& spec) {
     if (!isReady() || spec.viewport.isEmpty()) return;
-    target_->setViewport(spec.viewport, 0, 1);
+    target_->setViewport(spec.viewport, viewportMinDepth, viewportMaxDepth);
+    const double width = spec.viewport.width();
+    const double height = spec.viewport.height();
+    clipScaleX_ = clipScaleNumerator / width;
+    clipScaleY_ = clipScaleNumerator / height;
     viewport_ = spec;
+    const double sceneWidth = static_cast<double>(spec.sceneRect.right) - spec.sceneRect.left;
+    const double sceneHeight = static_cast<double>(spec.sceneRect.bottom) - spec.sceneRect.top;
+    unitsPerPixelX_ = spec.sceneSizeX != 0 ? sceneWidth / spec.sceneSizeX : 1;
+    unitsPerPixelY_ = spec.sceneSizeY != 0 ? sceneHeight / spec.sceneSizeY : 1;
+    if (unitsPerPixelX_ == 0) unitsPerPixelX_ = 1;
+    if (unitsPerPixelY_ == 0) unitsPerPixelY_ = 1;
+    pixelsPerUnitX_ = pixelsPerUnitNumerator / unitsPerPixelX_;
+    pixelsPerUnitY_ = pixelsPerUnitNumerator / unitsPerPixelY_;
+    sceneOriginX_ = spec.sceneRect.left - sceneOriginFactor * unitsPerPixelX_ * width + sceneOriginFactor * sceneWidth;
+    sceneOriginY_ = spec.sceneRect.top - sceneOriginFactor * unitsPerPixelY_ * height + sceneOriginFactor * sceneHeight;
+
+    // The matrices of camera.h.
+    const Vec3 e = eye();
+    const Vec2 pe = eyePixel();
+    const double depth = -e.z;
+    const double q = cameraFar / (cameraFar - cameraNear);
+    host::D3DMATRIX world{};
+    world.m[0][0] = static_cast<float>(pixelsPerUnitX_);
+    world.m[1][1] = static_cast<float>(-pixelsPerUnitY_);
+    world.m[2][2] = static_cast<float>(cameraTangent);
+    world.m[3][0] = static_cast<float>(-pixelsPerUnitX_ * e.x);
+    world.m[3][1] = static_cast<float>(pixelsPerUnitY_ * e.y);
+    world.m[3][2] = static_cast<float>(depth);
+    world.m[3][3] = 1;
+    host::D3DMATRIX view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    host::D3DMATRIX projection{};
+    projection.m[0][0] = static_cast<float>(clipScaleX_ * depth);
+    projection.m[1][1] = static_cast<float>(clipScaleY_ * depth);
+    projection.m[2][0] = static_cast<float>(clipScaleX_ * (pe.x - spec.viewport.left) - 1);
+    projection.m[2][1] = static_cast<float>(1 - clipScaleY_ * (pe.y - spec.viewport.top));
+    projection.m[2][2] = static_cast<float>(q);
+    projection.m[2][3] = 1;
+    projection.m[3][2] = static_cast<float>(-q * cameraNear);
+    target_->setTransform(0, world);
+    target_->setTransform(1, view);
+    target_->setTransform(2, projection);
+}
+
+Vec3 RenderContext::eye() const {
+    const RectF& r = viewport_.sceneRect;
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, -viewport_.sceneSizeY};
+}
+
+Vec2 RenderContext::eyePixel() const {
+    const auto [centreX, centreY] = target_ ? target_->pixelCentreOffset() : std::pair<float, float>{0, 0};
+    return {static_cast<float>(viewport_.pixelOriginX + viewport_.sceneSizeX / 2 + viewport_.viewShiftX + centreX -
+                               offsetX_),
+            static_cast<float>(viewport_.pixelOriginY + viewport_.sceneSizeY / 2 + viewport_.viewShiftY + centreY -
+                               offsetY_)};
 }
 
 void RenderContext::pushRenderTarget(DeviceTexture* texture, int32_t x, int32_t y) {

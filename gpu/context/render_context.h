@@ -10,6 +10,7 @@
 
 #include "drawing/color/color.h"
 #include "drawing/geometry/rectangles.h"
+#include "drawing/geometry/vectors.h"
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
 #include "host/winsys/types.h"
@@ -142,6 +143,17 @@ public:
     int32_t renderTargetOffsetX() const { return offsetX_; }
     int32_t renderTargetOffsetY() const { return offsetY_; }
     int32_t frameDepth() const { return frameDepth_; }
+    // The eye of the perspective (camera.h): above the scene rectangle's centre, the scene's
+    // pixel height in front of it.
+    Vec3 eye() const;
+    // Where the eye stands on the current render target, in pixels.
+    Vec2 eyePixel() const;
+    double pixelsPerUnitX() const { return pixelsPerUnitX_; }
+    double pixelsPerUnitY() const { return pixelsPerUnitY_; }
+    double unitsPerPixelX() const { return unitsPerPixelX_; }
+    double unitsPerPixelY() const { return unitsPerPixelY_; }
+    double sceneOriginX() const { return sceneOriginX_; }
+    double sceneOriginY() const { return sceneOriginY_; }
     uint32_t frameInterval() const { return frameInterval_; }
 
 protected:
@@ -171,6 +183,14 @@ private:
     ObjectList* objects_ = nullptr;
     RenderWindowObserver* observer_ = nullptr;
     ViewportSpec viewport_;
+    double clipScaleX_ = 0;
+    double clipScaleY_ = 0;
+    double sceneOriginX_ = 0;
+    double sceneOriginY_ = 0;
+    double unitsPerPixelX_ = 1;
+    double unitsPerPixelY_ = 1;
+    double pixelsPerUnitX_ = 1;
+    double pixelsPerUnitY_ = 1;
     bool wasReady_ = false;
     RenderContextListener* listeners_ = nullptr;
     int32_t frameDepth_ = 0;

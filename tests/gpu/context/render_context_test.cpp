@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "foundation/core/assert.h"
+#include "gpu/context/camera.h"
 #include "gpu/context/frame_limiter.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/resources/device_surface.h"
 #include "gpu/resources/device_texture.h"
+#include "gpu/resources/device_vertex_buffer.h"
 #include "gpu/target/render_device.h"
 #include "gpu/target/window_swap_chain.h"
 #include "host/d3d9/d3d9.h"
+#include "host/d3d9/null/records.h"
 #include "tests/gpu/target/target_fixture.h"
 
 namespace zt {
@@ -227,6 +230,57 @@ TEST_F(Context, APendingTargetLeavesTheContextNotReady) {
     context->target()->state = targetReady;
     context->beginFrame();
     EXPECT_TRUE(context->endFrame(false));
+}
+
+// Where the device puts a scene point through the recorded matrices and viewport.
+Vec2 devicePixel(const d3d9::PipelineState& state, const Vec3& p) {
+    float v[4] = {p.x, p.y, p.z, 1};
+    for (const D3DMATRIX* m : {&state.world, &state.view, &state.projection}) {
+        float out[4] = {};
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) out[c] += v[r] * m->m[r][c];
+        std::copy(out, out + 4, v);
+    }
+    const D3DVIEWPORT9& vp = state.viewport;
+    return {static_cast<float>(vp.X) + (v[0] / v[3] + 1) / 2 * static_cast<float>(vp.Width),
+            static_cast<float>(vp.Y) + (1 - v[1] / v[3]) / 2 * static_cast<float>(vp.Height)};
+}
+
+TEST_F(Context, TheMatricesDrawWhereTheCpuProjectionPredicts) {
+    context->setWindow(window({0, 0, 64, 48}));
+    context->beginFrame();
+    ASSERT_TRUE(context->isReady());
+    DeviceVertexBuffer* buffer = context->target()->createVertexBuffer(3, 0, 0);
+    ASSERT_NE(buffer, nullptr);
+    buffer->setDrawRange(0, 1, primitiveTriangleList);
+    DeviceTexture* texture = context->target()->createTexture(textureKindTarget, 32, 16, false);
+    const Vec3 corners[] = {{10, 5, 0}, {50, 5, 20}, {10, 40, -10}, {50, 40, 100}};
+    const Vec3 eye = context->eye();
+    EXPECT_EQ(eye.x, 32);
+    EXPECT_EQ(eye.y, 24);
+    EXPECT_EQ(eye.z, -48);
+    // Plainly, then into a render target pushed at (5, 7).
+    for (const bool pushed : {false, true}) {
+        SCOPED_TRACE(pushed);
+        if (pushed) context->pushRenderTarget(texture, 5, 7);
+        ASSERT_TRUE(context->target()->drawPrimitives({}, 0, buffer, 0));
+        const auto& state = backend->lastDevice()->draws.back().state;
+        const Vec2 eyePixel = pushed ? Vec2{27, 17} : Vec2{32, 24};
+        for (const Vec3& corner : corners) {
+            const Vec2 s = projectPoint(corner, eye, cameraTangent);
+            const Vec2 got = devicePixel(state, corner);
+            EXPECT_NEAR(got.x, eyePixel.x + (s.x - eye.x), 1e-3) << corner.x << " " << corner.z;
+            EXPECT_NEAR(got.y, eyePixel.y + (s.y - eye.y), 1e-3) << corner.y << " " << corner.z;
+        }
+    }
+    // The plane z = 0 is drawn at its own size.
+    const Vec2 flat = projectPoint({10, 5, 0}, eye, cameraTangent);
+    EXPECT_NEAR(flat.x, 10, 1e-4);
+    EXPECT_NEAR(flat.y, 5, 1e-4);
+    context->pushRenderTarget(nullptr, 0, 0);
+    context->endFrame(false);
+    buffer->free();
+    texture->free();
 }
 
 } // namespace
