@@ -65,6 +65,9 @@ bool WindowSwapChain::drawPrimitives(std::span<DeviceTexture* const> textures, i
     ZT_ASSERT(vertices->primitiveType <= primitiveTriangleFan,
               "unknown primitive type " + std::to_string(vertices->primitiveType));
     const bool textured = (flags & drawTextured) != 0;
+    // A lost device may hand this target to a handler that frees it; the unbinding below still
+    // needs it.
+    const Ref<WindowSwapChain> keep = Ref<WindowSwapChain>::share(this);
     const bool answer = guarded([&](IDirect3DDevice9Ex* d) {
         if (!call(d->SetFVF(vertices->layout.fvf))) return false;
         if (!call(d->SetStreamSource(0, vertices->buffer, 0, static_cast<UINT>(vertices->layout.stride)))) return false;

@@ -303,10 +303,14 @@ TEST_F(TargetDrawing, AFailingCallStopsTheDrawAndALostDeviceReleasesTheTarget) {
     EXPECT_FALSE(made->drawPrimitives({}, 0, buffer, 0));
     EXPECT_EQ(drawCount(), before);
     EXPECT_NE(made->lastResultClass, DeviceResultClass::ok);
+    // Textured, so that the unbinding after the draw meets a target its handler freed.
+    DeviceTexture* texture = made->createTexture(textureKindPlain, 16, 16, false);
+    texture->releaseHandler = counting();
+    DeviceTexture* textures[] = {texture};
     failNextD3D9Call("DrawPrimitive", D3DERR_DEVICELOST);
-    EXPECT_FALSE(made->drawPrimitives({}, 0, buffer, 0));
+    EXPECT_FALSE(made->drawPrimitives(textures, 1, buffer, drawTextured));
     EXPECT_EQ(RenderDevice::of(subject), nullptr);
-    EXPECT_EQ(releases(), 1);
+    EXPECT_EQ(releases(), 2);
     made = nullptr;
     // The buffer's render device let go of it; it is freed by its owner.
     EXPECT_EQ(buffer->renderDevice(), nullptr);
