@@ -255,7 +255,7 @@ bool RenderContext::endFrame(bool presentWhole) {
 }
 
 bool RenderContext::present(const Rect& rect, host::HWND windowOverride, uint32_t flags) {
-    // The swap chain presents to its own window with its own flags.
+    // The target's present takes no override and no flags: it presents to its own window.
     (void)windowOverride;
     (void)flags;
     FrameClock& clock = frameClock();
