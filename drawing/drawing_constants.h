@@ -24,6 +24,8 @@ constexpr const Char* fontStyleWords[fontStyleWordCount] = {u"bold", u"italic", 
 constexpr const Char* fontStyleFollowingWordPrefix = u", ";
 // Between the face and the style words.
 constexpr Char fontTextSeparator = u':';
+// Between the style words, as the reader cuts them.
+constexpr Char fontStyleListSeparator = u',';
 
 } // namespace zt
 
