@@ -258,3 +258,17 @@ constexpr Char uncoveredRunCharacter = 0xFFFD;
 constexpr std::array<int32_t, 0> shapedPaintPixelClasses{};
 
 } // namespace zt
+
+namespace zt {
+
+// Glyph outlines. Our own outline call measures the ABC widths from the same outlines, so fitting
+// would only move them by rounding: it is off unless asked for. Fitting leaves an outline alone
+// within a 64th of a pixel of its box.
+constexpr bool fitGlyphOutlinesDefault = false;
+constexpr float glyphFitTolerance = 1.0f / 64;
+// Bars of fonts without outline metrics: the underline half the descent below the baseline and a
+// quarter of it thick, the strike-out halfway between the descent and the ascent.
+constexpr float estimatedBarPositionFactor = 0.5f;
+constexpr float estimatedBarThicknessFactor = 0.25f;
+
+} // namespace zt
