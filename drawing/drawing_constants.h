@@ -272,3 +272,23 @@ constexpr float estimatedBarPositionFactor = 0.5f;
 constexpr float estimatedBarThicknessFactor = 0.25f;
 
 } // namespace zt
+
+namespace zt {
+
+// Text blocks. Line origins start one pixel in from the picture's edge, the margin that the two
+// pixels measure adds leave on each side; no side is smaller.
+constexpr float textBlockMargin = 1;
+// lineMetrics starts from no size, and its maxima (and line origins' x) from 0.
+constexpr Vec2 lineMetricsStartSize{0, 0};
+constexpr float lineMetricsStartMaximum = 0;
+// Line spacing is a fraction of the line height.
+constexpr float lineSpacingDivisor = 1;
+constexpr float centringFactor = 0.5f;
+// Every line box starts from all zeros.
+constexpr int32_t lineBoxStartValue = 0;
+// The default font of text blocks, which the toolkit reads: the built-in face and size, black
+// on white, transparent.
+constexpr RgbTriple textBlockTextColor{0, 0, 0};
+constexpr RgbTriple textBlockBackgroundColor{255, 255, 255};
+
+} // namespace zt

@@ -7,6 +7,7 @@
 
 #include "drawing/drawing_constants.h"
 #include "drawing/fallback/font_coverage.h"
+#include "drawing/geometry/fixed_point.h"
 #include "foundation/core/assert.h"
 
 namespace zt {
@@ -60,8 +61,8 @@ void addCurveRecord(Path& path, uint16_t type, const uint8_t* points, int32_t co
 } // namespace
 
 Vec2 pointFxToVec2(const host::POINTFX& point) {
-    return {static_cast<float>(point.x.value + point.x.fract / 65536.0),
-            static_cast<float>(point.y.value + point.y.fract / 65536.0)};
+    return {fixedToFloat(readAt<int32_t>(reinterpret_cast<const uint8_t*>(&point.x))),
+            fixedToFloat(readAt<int32_t>(reinterpret_cast<const uint8_t*>(&point.y)))};
 }
 
 void convertGlyphOutline(Path& path, const uint8_t* bytes, int32_t size) {
