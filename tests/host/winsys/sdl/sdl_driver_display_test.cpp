@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "host/gdi/gdi.h"
 #include "host/gdi/objects.h"
 #include "host/winsys/messages.h"
+#include "host/winsys/system_metrics.h"
 #include "host/winsys/window_stores.h"
 #include "host/winsys/windows.h"
 #include "tests/host/winsys/probe.h"
@@ -20,6 +22,7 @@
 // Last: Xlib's macros (None, Bool, Status) would rename words of the headers above.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -83,6 +86,32 @@ protected:
         ::Window child;
         XTranslateCoordinates(other_, x, DefaultRootWindow(other_), 0, 0, &rx, &ry, &child);
         return {rx, ry, rx + a.width, ry + a.height};
+    }
+    // The window manager's frame around the client window (_NET_FRAME_EXTENTS): left, top, right,
+    // bottom; none while it has not framed it.
+    std::optional<RECT> xFrame(HWND w) {
+        const ::Window x = xWindow(w);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<RECT> frame;
+        if (x &&
+            XGetWindowProperty(other_, x, XInternAtom(other_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success &&
+            count == 4 && format == 32) {
+            const auto* v = reinterpret_cast<const long*>(data);
+            frame = RECT{int32_t(v[0]), int32_t(v[2]), int32_t(v[1]), int32_t(v[3])};
+        }
+        if (data) XFree(data);
+        return frame;
+    }
+    // The client window as the X server shows it, widened by the frame the window manager reports.
+    std::optional<RECT> xOuter(HWND w) {
+        const std::optional<RECT> f = xFrame(w);
+        if (!f) return std::nullopt;
+        const RECT c = xRect(w);
+        return RECT{c.left - f->left, c.top - f->top, c.right + f->right, c.bottom + f->bottom};
     }
     bool xMapped(HWND w) {
         XWindowAttributes a;
@@ -174,6 +203,70 @@ TEST_F(SdlWindows, TheProgramMovesAndResizesTheWindowOnTheServer) {
     RECT outer;
     GetWindowRect(w, &outer);
     EXPECT_EQ(text(outer), text({300, 200, 820, 530}));
+}
+
+// The core's rectangle is the client window with the window manager's frame around it, and a
+// window shows where the program put it: the window manager puts the frame there.
+TEST_F(SdlWindows, TheCoresRectangleHoldsTheWindowManagersFrame) {
+    struct Case {
+        DWORD style;
+        bool framed;
+    };
+    const Case cases[] = {
+        {WS_OVERLAPPEDWINDOW, true},
+        {WS_CAPTION | WS_SYSMENU, true},
+        {WS_POPUP, false},
+    };
+    for (const Case& c : cases) {
+        const HWND w = show(c.style, {120, 110, 520, 410});
+        ASSERT_TRUE(pumpUntil([&] { return xMapped(w) && xFrame(w); })) << c.style;
+        RECT outer;
+        EXPECT_TRUE(pumpUntil([&] {
+            GetWindowRect(w, &outer);
+            return xOuter(w) == outer && xRect(w) == clientOnScreen(w);
+        })) << c.style
+            << ": " << text(outer) << " " << text(xOuter(w).value_or(RECT{}));
+        const RECT frame = *xFrame(w);
+        EXPECT_EQ(frame != RECT{}, c.framed) << c.style << ": " << text(frame);
+        EXPECT_EQ(outer.left, 120) << c.style;
+        EXPECT_EQ(outer.top, 110) << c.style;
+        if (c.framed) {
+            // Windows not yet shown are given the frame the last one got.
+            EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), frame.left);
+            EXPECT_EQ(GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION), frame.top);
+        }
+        // A move by the program keeps the frame around the client.
+        SetWindowPos(w, 0, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_TRUE(pumpUntil([&] {
+            return xOuter(w) == RECT{300, 250, 300 + outer.right - outer.left, 250 + outer.bottom - outer.top};
+        })) << c.style
+            << ": " << text(xOuter(w).value_or(RECT{}));
+    }
+}
+
+// Maximised, the window manager frames the window otherwise; restored, as before.
+TEST_F(SdlWindows, TheFrameFollowsMaximising) {
+    const HWND w = show(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+    ASSERT_TRUE(pumpUntil([&] { return xMapped(w) && xFrame(w); }));
+    RECT before;
+    ASSERT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &before);
+        return xOuter(w) == before;
+    }));
+    const RECT normalFrame = *xFrame(w);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    RECT outer;
+    EXPECT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &outer);
+        return IsZoomed(w) && xOuter(w) == outer && xRect(w) == clientOnScreen(w) && xFrame(w) != normalFrame;
+    })) << text(outer)
+        << " " << text(xOuter(w).value_or(RECT{}));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &outer);
+        return !IsZoomed(w) && outer == before && xOuter(w) == outer && xRect(w) == clientOnScreen(w);
+    })) << text(outer)
+        << " " << text(before);
 }
 
 TEST_F(SdlWindows, AnotherClientMovesAndResizesTheWindowInTheCore) {
