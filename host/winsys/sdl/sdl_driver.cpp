@@ -7,6 +7,7 @@
 
 #include "host/kernel/file_names.h"
 #include "host/winsys/clipboard.h"
+#include "host/winsys/graphics_layer.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/painting.h"
 #include "host/winsys/sdl/message_box_layout.h"
@@ -49,6 +50,20 @@ RECT reportedFrame(SDL_Window* sdl) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) return {};
     return {left, top, right, bottom};
+}
+
+// Shows the icon's pixels on the window; an icon without them leaves the one shown (SDL removes none).
+void showIcon(SDL_Window* sdl, HICON icon) {
+    CursorShape shape;
+    if (!iconPixels(icon, shape) || shape.width <= 0 || shape.height <= 0 ||
+        shape.pixels.size() != static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height))
+        return;
+    // Straight alpha, 0xAARRGGBB in each word: what SDL's ARGB8888 holds.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(shape.pixels.data(), shape.width, shape.height, 32,
+                                                              shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl, surface);
+    SDL_FreeSurface(surface);
 }
 
 std::string titleOf(HWND window) {
@@ -206,13 +221,19 @@ void SdlDriver::follow(HWND window, SDL_Window* sdl, bool placed) {
     const HWND owner = ownerOf(window);
     SDL_Window* ownerSdl = owner && !IsWindowEnabled(owner) ? sdlWindow(owner) : nullptr;
     bool modal = false;
+    // The class's icon, looked at again whenever the window changes: the class may have another.
+    const auto icon = static_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    bool newIcon = false;
     {
         std::lock_guard guard(lock_);
         Shown& shown = windows_[window];
         modal = ownerSdl && shown.modalFor != owner;
         if (modal) shown.modalFor = owner;
+        newIcon = shown.icon != icon;
+        shown.icon = icon;
     }
     if (modal) SDL_SetWindowModalFor(sdl, ownerSdl);
+    if (newIcon) showIcon(sdl, icon);
 }
 
 void SdlDriver::windowTextChanged(HWND window, const std::u16string& text) {

@@ -3,11 +3,10 @@
 // top-level window gets an SDL window, the size of its client area, when it is first shown (hidden,
 // child and message windows get none), and what the program changes reaches it; what the window
 // manager and other programs do to it reaches the core as the messages SetWindowPos and ShowWindow
-// send. The core's rectangle of such a window is the SDL window widened by the frame the window
-// manager put around it, as SDL reports it (none without a window manager). Stores are presented
-// through one presenter per window. Another thread wakes the waiting
-// driver with an SDL user event. Keyboard, pointer, cursors and display facts are answered as the
-// null driver's defaults until SDL gives them.
+// send; it shows its class's icon. The core's rectangle of such a window is the SDL window widened by the frame the
+// window manager put around it, as SDL reports it (none without a window manager). Stores are presented through one
+// presenter per window. Another thread wakes the waiting driver with an SDL user event. Keyboard, pointer, cursors and
+// display facts are answered as the null driver's defaults until SDL gives them.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -72,6 +71,8 @@ private:
         // The frames SDL reported while the window was visible, in its normal and its maximised state.
         std::optional<RECT> normalFrame;
         std::optional<RECT> maximisedFrame;
+        // The class icon it shows.
+        HICON icon = 0;
     };
 
     explicit SdlDriver(uint32_t wakeEvent);

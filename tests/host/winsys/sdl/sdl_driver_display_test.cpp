@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "host/gdi/brushes.h"
+#include "host/gdi/cursors.h"
 #include "host/gdi/gdi.h"
 #include "host/gdi/objects.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/system_metrics.h"
 #include "host/winsys/window_stores.h"
 #include "host/winsys/windows.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/host/winsys/probe.h"
 
 // Last: Xlib's macros (None, Bool, Status) would rename words of the headers above.
@@ -112,6 +114,24 @@ protected:
         if (!f) return std::nullopt;
         const RECT c = xRect(w);
         return RECT{c.left - f->left, c.top - f->top, c.right + f->right, c.bottom + f->bottom};
+    }
+    // The icon the window manager is given (_NET_WM_ICON): width, height, then 0xAARRGGBB pixels.
+    std::vector<uint32_t> xIcon(HWND w) {
+        const ::Window x = xWindow(w);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<uint32_t> icon;
+        if (x &&
+            XGetWindowProperty(other_, x, XInternAtom(other_, "_NET_WM_ICON", False), 0, 1 << 16, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success &&
+            format == 32) {
+            const auto* v = reinterpret_cast<const long*>(data);
+            for (unsigned long i = 0; i < count; ++i) icon.push_back(static_cast<uint32_t>(v[i]));
+        }
+        if (data) XFree(data);
+        return icon;
     }
     bool xMapped(HWND w) {
         XWindowAttributes a;
@@ -267,6 +287,52 @@ TEST_F(SdlWindows, TheFrameFollowsMaximising) {
         return !IsZoomed(w) && outer == before && xOuter(w) == outer && xRect(w) == clientOnScreen(w);
     })) << text(outer)
         << " " << text(before);
+}
+
+// An icon of 4 x 2 pixels with alpha, each pixel another colour: as _NET_WM_ICON gives it.
+struct TestIcon {
+    HICON icon = 0;
+    std::vector<uint32_t> seen;
+    explicit TestIcon(uint8_t shade) {
+        Section colour(4, -2, 32);
+        seen = {4, 2};
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t b = uint8_t(shade + i), g = uint8_t(0x40 + i), r = uint8_t(0x80 + i),
+                          a = uint8_t(0x10 * i + 0x0F);
+            colour.bits[i * 4] = b;
+            colour.bits[i * 4 + 1] = g;
+            colour.bits[i * 4 + 2] = r;
+            colour.bits[i * 4 + 3] = a;
+            seen.push_back(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+        }
+        const ICONINFO info{TRUE, 0, 0, colour.bitmap, colour.bitmap};
+        icon = CreateIconIndirect(&info);
+    }
+    ~TestIcon() { DestroyIcon(icon); }
+};
+
+// The window shows its class's icon, and another once the class has another.
+TEST_F(SdlWindows, TheWindowShowsItsClassIcon) {
+    TestIcon first(0x00), second(0x20);
+    ASSERT_TRUE(first.icon && second.icon);
+    WNDCLASSEXW record{};
+    record.cbSize = sizeof record;
+    record.lpfnWndProc = probeProcedure;
+    record.hIcon = first.icon;
+    record.lpszClassName = u"IconProbe";
+    ASSERT_TRUE(RegisterClassExW(&record));
+    const HWND w = CreateWindowExW(0, u"IconProbe", u"icon", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, 0, 0, 0, nullptr);
+    made_.push_back(w);
+    ShowWindow(w, SW_SHOWNORMAL);
+    ASSERT_TRUE(pumpUntil([&] { return xMapped(w); }));
+    EXPECT_EQ(xIcon(w), first.seen);
+    SetClassLongPtrW(w, GCLP_HICON, static_cast<LONG_PTR>(second.icon));
+    SetWindowPos(w, 0, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(pumpUntil([&] { return xIcon(w) == second.seen; }));
+    DestroyWindow(w);
+    made_.clear();
+    pump();
+    UnregisterClassW(u"IconProbe", 0);
 }
 
 TEST_F(SdlWindows, AnotherClientMovesAndResizesTheWindowInTheCore) {
