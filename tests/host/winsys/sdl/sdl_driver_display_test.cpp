@@ -89,24 +89,31 @@ protected:
         XTranslateCoordinates(other_, x, DefaultRootWindow(other_), 0, 0, &rx, &ry, &child);
         return {rx, ry, rx + a.width, ry + a.height};
     }
-    // The window manager's frame around the client window (_NET_FRAME_EXTENTS): left, top, right,
-    // bottom; none while it has not framed it.
-    std::optional<RECT> xFrame(HWND w) {
+    // A CARDINAL property of the client window, each value as a 32-bit word; none when it has none.
+    std::vector<uint32_t> xCardinals(HWND w, const char* name) {
         const ::Window x = xWindow(w);
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        std::optional<RECT> frame;
+        std::vector<uint32_t> values;
         if (x &&
-            XGetWindowProperty(other_, x, XInternAtom(other_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success &&
-            count == 4 && format == 32) {
+            XGetWindowProperty(other_, x, XInternAtom(other_, name, False), 0, 1 << 16, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            format == 32) {
+            // Xlib hands 32-bit values as longs.
             const auto* v = reinterpret_cast<const long*>(data);
-            frame = RECT{int32_t(v[0]), int32_t(v[2]), int32_t(v[1]), int32_t(v[3])};
+            for (unsigned long i = 0; i < count; ++i) values.push_back(static_cast<uint32_t>(v[i]));
         }
         if (data) XFree(data);
-        return frame;
+        return values;
+    }
+    // The window manager's frame around the client window (_NET_FRAME_EXTENTS): left, top, right,
+    // bottom; none while it has not framed it.
+    std::optional<RECT> xFrame(HWND w) {
+        const std::vector<uint32_t> v = xCardinals(w, "_NET_FRAME_EXTENTS");
+        if (v.size() != 4) return std::nullopt;
+        return RECT{int32_t(v[0]), int32_t(v[2]), int32_t(v[1]), int32_t(v[3])};
     }
     // The client window as the X server shows it, widened by the frame the window manager reports.
     std::optional<RECT> xOuter(HWND w) {
@@ -116,23 +123,7 @@ protected:
         return RECT{c.left - f->left, c.top - f->top, c.right + f->right, c.bottom + f->bottom};
     }
     // The icon the window manager is given (_NET_WM_ICON): width, height, then 0xAARRGGBB pixels.
-    std::vector<uint32_t> xIcon(HWND w) {
-        const ::Window x = xWindow(w);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<uint32_t> icon;
-        if (x &&
-            XGetWindowProperty(other_, x, XInternAtom(other_, "_NET_WM_ICON", False), 0, 1 << 16, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success &&
-            format == 32) {
-            const auto* v = reinterpret_cast<const long*>(data);
-            for (unsigned long i = 0; i < count; ++i) icon.push_back(static_cast<uint32_t>(v[i]));
-        }
-        if (data) XFree(data);
-        return icon;
-    }
+    std::vector<uint32_t> xIcon(HWND w) { return xCardinals(w, "_NET_WM_ICON"); }
     bool xMapped(HWND w) {
         XWindowAttributes a;
         const ::Window x = xWindow(w);
