@@ -41,6 +41,8 @@ protected:
         ASSERT_NE(other_, nullptr);
     }
     void TearDown() override {
+        // A test's hook sees its own locals, gone once the test returned: the destroying goes unhooked.
+        probeHook = nullptr;
         for (HWND w : made_) DestroyWindow(w);
         pump();
         if (other_) XCloseDisplay(other_);
