@@ -198,6 +198,13 @@ BOOL DestroyCursor(HCURSOR cursor) {
     return destroyCursorObject(cursor, ERROR_INVALID_CURSOR_HANDLE);
 }
 
+bool copyIconShape(HICON icon, CursorShape& shape) {
+    auto* object = gdiObjectAs<CursorObject>(icon);
+    if (!object || object->shape.standardId || object->shape.pixels.empty()) return false;
+    shape = object->shape;
+    return true;
+}
+
 BOOL DestroyIcon(HICON icon) {
     return destroyCursorObject(icon, ERROR_INVALID_ICON_HANDLE);
 }

@@ -56,6 +56,9 @@ BOOL DestroyIcon(HICON icon);
 // The entry of an icon or cursor file (its bytes) that best fits the size, as an icon of its own
 // (not shared), through the installed reader; 0 with the last error as LoadImageW gives it.
 HICON iconFromFileBytes(const uint8_t* data, std::size_t size, int32_t width, int32_t height);
+// A copy of the pixels of an icon or cursor made from pixels; false for another handle and for
+// a system cursor, which has none.
+bool copyIconShape(HICON icon, CursorShape& shape);
 
 // IMAGE_CURSOR with a system cursor's id (instance 0), or IMAGE_CURSOR and IMAGE_ICON from a
 // file with LR_LOADFROMFILE. Sizes of 0 mean the system's cursor and icon size, 32. With

@@ -128,6 +128,7 @@ void connectWindowGraphics() {
     layer.erase = eraseWith;
     layer.setCursor = SetCursor;
     layer.systemCursor = systemCursor;
+    layer.iconPixels = copyIconShape;
     setGraphicsLayer(layer);
 }
 

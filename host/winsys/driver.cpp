@@ -105,6 +105,10 @@ void NullDriver::windowCreated(HWND window) {
 }
 
 void NullDriver::windowDestroyed(HWND window) {
+    {
+        std::lock_guard guard(lock_);
+        windowFrames_.erase(window);
+    }
     record("destroy " + handleText(window));
 }
 
@@ -130,6 +134,22 @@ void NullDriver::setDisplays(std::vector<DisplayInfo> displays) {
 void NullDriver::setFrameMetrics(const FrameMetrics& frame) {
     std::lock_guard guard(lock_);
     frame_ = frame;
+}
+
+void NullDriver::setWindowFrame(HWND window, std::optional<RECT> widths) {
+    std::lock_guard guard(lock_);
+    if (widths)
+        windowFrames_[window] = *widths;
+    else
+        windowFrames_.erase(window);
+}
+
+bool NullDriver::windowFrame(HWND window, RECT& widths) {
+    std::lock_guard guard(lock_);
+    auto it = windowFrames_.find(window);
+    if (it == windowFrames_.end()) return false;
+    widths = it->second;
+    return true;
 }
 
 void NullDriver::setCursorPos(POINT point) {

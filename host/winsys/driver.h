@@ -4,6 +4,7 @@
 // records what it was told and plays input a test scripted, so everything runs without a display.
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,7 @@ struct DisplayInfo {
     int32_t greenBits16 = 6;
 };
 
-// The window manager's frame around top-level windows.
+// The window manager's frame around top-level windows, as the style asks for it (window_frames.cpp).
 struct FrameMetrics {
     int32_t cxFrame = 8;
     int32_t cyFrame = 8;
@@ -80,6 +81,10 @@ public:
     // These have nothing to do on a display that has no use for them.
     // The rectangles of a top-level window's store (window_stores.h) that changed, in its coordinates.
     virtual void present(HWND, const std::vector<RECT>&) {}
+    // The frame the display has put around a top-level window it shows, as the widths of its left,
+    // top, right and bottom sides; false where the window's style and frameMetrics decide. The
+    // driver tells the core of a new frame with SetWindowPos(SWP_FRAMECHANGED).
+    virtual bool windowFrame(HWND, RECT&) { return false; }
     // The window became the active window: the display brings it forward and gives it the keys.
     virtual void windowActivated(HWND) {}
     // FlashWindowEx's request (activation.h).
@@ -112,6 +117,8 @@ public:
     // The display facts it reports; one default DisplayInfo and FrameMetrics at first.
     void setDisplays(std::vector<DisplayInfo> displays);
     void setFrameMetrics(const FrameMetrics& frame);
+    // The frame of one window, as a window manager would report it; none gives it back to its style.
+    void setWindowFrame(HWND window, std::optional<RECT> widths);
     void setCursorPos(POINT point);
     // The shape it was told last; none when hidden or never told.
     std::optional<CursorShape> cursorShape() const;
@@ -151,6 +158,7 @@ public:
     // Recorded as "present 16 0 0 10 10, 20 0 30 5", "activate 16", "flash 16 3 10 50",
     // "imeWindow 16 5 7" and "imeFont 16 -12 Face".
     void present(HWND window, const std::vector<RECT>& rects) override;
+    bool windowFrame(HWND window, RECT& widths) override;
     void windowActivated(HWND window) override;
     void flashWindow(HWND window, DWORD flags, UINT count, DWORD timeout) override;
     void imeCompositionWindow(HWND window, POINT position) override;
@@ -178,6 +186,7 @@ private:
     int32_t messageBoxAnswer_ = IDOK;
     std::vector<DisplayInfo> displays_{DisplayInfo{}};
     FrameMetrics frame_;
+    std::map<HWND, RECT> windowFrames_;
     POINT cursor_{0, 0};
     std::optional<CursorShape> cursorShape_;
     bool keepDisplayOnRefused_ = false;

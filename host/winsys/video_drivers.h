@@ -8,7 +8,8 @@ namespace host {
 
 // Installs the named driver on the calling thread, which becomes the driver's thread. False with
 // the reason (an unknown name, or a display that cannot be opened) when it cannot start; the
-// driver in use then stays.
+// driver in use then stays. With the SDL driver the session-notification library ("wtsapi32") is
+// hidden, since SDL tells of no session lock; the null driver shows it again.
 bool startVideoDriver(const char* fallbackName, std::string& error);
 
 } // namespace host

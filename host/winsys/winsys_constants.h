@@ -14,6 +14,9 @@ constexpr const char* sdlVideoDriverName = "sdl";
 // run them through XWayland.
 constexpr const char* sdlVideoBackend = "x11";
 
+// The library of the session's lock notices, hidden while the SDL driver runs.
+constexpr const char16_t* sessionNotificationLibrary = u"wtsapi32";
+
 // Why a driver did not start.
 constexpr const char* unknownVideoDriverText = "unknown video driver";
 constexpr const char* noDisplayText = "cannot open the display";

@@ -8,6 +8,12 @@
 #include "foundation/core/assert.h"
 #include "foundation/core/leak_report.h"
 
+// The undefined-behaviour checker's report says where it came from also when the tests run without
+// the options scripts/test.sh gives; the build already makes every such report end the program.
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 namespace zt::test {
 
 namespace {

@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-extern char** environ;
 
 namespace zt::test {
 
@@ -23,13 +21,25 @@ void stopProcess(int& pid) {
     pid = -1;
 }
 
-// Starts a program by argument vector with its error output silenced.
-int spawnQuietly(const char* const* argv, posix_spawn_file_actions_t& actions) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+// Starts a program by argument vector with its input and output on /dev/null (keeping open only
+// the descriptor kept, -1 for none); the kernel ends it when this process ends. A test that dies
+// on a sanitizer's report runs no tear-down, and a server left running would hold the output the
+// test runner reads to its end, so that the runner waits for it until its time-out.
+int spawnQuietly(const char* const* argv, int kept = -1) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid > 0 ? pid : -1;
+    // Only calls that are safe between fork and exec in a process with threads.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0) _exit(127);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+        if (fd != kept) close(fd);
+    execvp(argv[0], const_cast<char**>(argv));
+    _exit(127);
 }
 
 } // namespace
@@ -44,10 +54,7 @@ void XvfbServer::stop() {
 bool XvfbServer::startWindowManager() {
     if (pid_ <= 0) return false;
     const char* argv[] = {"openbox", "--sm-disable", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    windowManagerPid_ = spawnQuietly(argv, actions);
+    windowManagerPid_ = spawnQuietly(argv);
     return windowManagerPid_ > 0;
 }
 
@@ -73,10 +80,7 @@ bool XvfbServer::startOn(int number) {
     const std::string fd = std::to_string(fds[1]), name = ":" + std::to_string(number);
     const char* argv[] = {"Xvfb",         name.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
                           "1920x1080x24", "-nolisten",  "tcp",        "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    int pid = spawnQuietly(argv, actions);
+    int pid = spawnQuietly(argv, fds[1]);
     close(fds[1]);
     if (pid <= 0) {
         close(fds[0]);

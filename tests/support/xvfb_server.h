@@ -2,7 +2,8 @@
 // An X server of the tests' own for programs whose tests need a display: Xvfb at 1920 x 1080 with
 // 24 bits, on a display number of its own (so parallel programs never collide), started only
 // when no DISPLAY is set, with a small window manager in it when asked (openbox, so that frames,
-// minimising, maximising and focus behave as on a desktop); both are stopped by their process ids.
+// minimising, maximising and focus behave as on a desktop); both are stopped by their process ids,
+// and end with the process that started them if it dies first. Neither writes to our output.
 namespace zt::test {
 
 class XvfbServer {

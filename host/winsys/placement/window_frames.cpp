@@ -34,8 +34,9 @@ Frame frameOf(DWORD style, const FrameMetrics& metrics) {
     return f;
 }
 
-RECT inside(const RECT& r, const Frame& f, DWORD style) {
-    RECT c{r.left + f.cx, r.top + f.cy + f.caption, r.right - f.cx, r.bottom - f.cy};
+// Inside widths on the left, top, right and bottom.
+RECT inside(const RECT& r, const RECT& widths, DWORD style) {
+    RECT c{r.left + widths.left, r.top + widths.top, r.right - widths.right, r.bottom - widths.bottom};
     if (style & WS_MINIMIZE) return {c.left, c.top, c.left, c.top};
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
@@ -51,7 +52,8 @@ bool contains(const RECT& r, POINT p) {
 namespace windowing {
 
 RECT clientInside(const RECT& windowRect, DWORD style) {
-    return inside(windowRect, frameOf(style, driver().frameMetrics()), style);
+    const Frame f = frameOf(style, driver().frameMetrics());
+    return inside(windowRect, {f.cx, f.cy + f.caption, f.cx, f.cy}, style);
 }
 
 void recalculateClient(HWND window, const RECT& oldRect, const RECT& oldClient) {
@@ -76,7 +78,8 @@ LRESULT defaultCalcSize(HWND window, WPARAM wParam, LPARAM lParam) {
     auto* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
     if (!rect) return 0;
     const DWORD style = withWindow(window, DWORD(0), [](Window& w) { return w.style; });
-    *rect = clientInside(*rect, style);
+    RECT widths;
+    *rect = driver().windowFrame(window, widths) ? inside(*rect, widths, style) : clientInside(*rect, style);
     return 0;
 }
 

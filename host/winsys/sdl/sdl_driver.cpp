@@ -7,6 +7,7 @@
 
 #include "host/kernel/file_names.h"
 #include "host/winsys/clipboard.h"
+#include "host/winsys/graphics_layer.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/painting.h"
 #include "host/winsys/sdl/message_box_layout.h"
@@ -42,6 +43,27 @@ POINT clientOffset(HWND window, RECT& outer) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     return {origin.x - outer.left, origin.y - outer.top};
+}
+
+// The widths of the window manager's frame around an SDL window: left, top, right, bottom.
+RECT reportedFrame(SDL_Window* sdl) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) return {};
+    return {left, top, right, bottom};
+}
+
+// Shows the icon's pixels on the window; an icon without them leaves the one shown (SDL removes none).
+void showIcon(SDL_Window* sdl, HICON icon) {
+    CursorShape shape;
+    if (!iconPixels(icon, shape) || shape.width <= 0 || shape.height <= 0 ||
+        shape.pixels.size() != static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height))
+        return;
+    // Straight alpha, 0xAARRGGBB in each word: what SDL's ARGB8888 holds.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(shape.pixels.data(), shape.width, shape.height, 32,
+                                                              shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl, surface);
+    SDL_FreeSurface(surface);
 }
 
 std::string titleOf(HWND window) {
@@ -122,6 +144,13 @@ SDL_Window* SdlDriver::createWindow(HWND window) {
         origin = {normal.left, normal.top};
         client = {0, 0, normal.right - normal.left, normal.bottom - normal.top};
     }
+    // A window manager puts a new window's frame, not its client area, where the window asks to
+    // be; SDL's later moves place the client area. The frame is taken to be the last one seen.
+    if (decorated(style)) {
+        std::lock_guard guard(lock_);
+        origin.x -= decoratedFrame_.left;
+        origin.y -= decoratedFrame_.top;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
     if (!decorated(style)) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
@@ -142,15 +171,17 @@ SDL_Window* SdlDriver::createWindow(HWND window) {
 void SdlDriver::windowChanged(HWND window, const RECT&, bool visible) {
     if (styleOf(window) & WS_CHILD) return;
     SDL_Window* sdl = sdlWindow(window);
+    bool placed = false;
     if (!sdl) {
         if (!visible) return;
         sdl = createWindow(window);
         if (!sdl) return;
+        placed = true;
     }
-    follow(window, sdl);
+    follow(window, sdl, placed);
 }
 
-void SdlDriver::follow(HWND window, SDL_Window* sdl) {
+void SdlDriver::follow(HWND window, SDL_Window* sdl, bool placed) {
     const DWORD style = styleOf(window), ex = exStyleOf(window);
     Uint32 flags = SDL_GetWindowFlags(sdl);
     if (!(style & WS_VISIBLE)) {
@@ -159,6 +190,9 @@ void SdlDriver::follow(HWND window, SDL_Window* sdl) {
     }
     if (!(style & (WS_MINIMIZE | WS_MAXIMIZE))) {
         if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(sdl);
+        // The window manager puts a restored window back where it was, which the core still has;
+        // SDL would place it by the maximised frame until the restored one is reported.
+        if (flags & SDL_WINDOW_MAXIMIZED) placed = true;
         RECT outer, client;
         const POINT offset = clientOffset(window, outer);
         GetClientRect(window, &client);
@@ -167,7 +201,7 @@ void SdlDriver::follow(HWND window, SDL_Window* sdl) {
         SDL_GetWindowSize(sdl, &w, &h);
         if (client.right > 0 && client.bottom > 0 && (w != client.right || h != client.bottom))
             SDL_SetWindowSize(sdl, client.right, client.bottom);
-        if (x != outer.left + offset.x || y != outer.top + offset.y)
+        if (!placed && (x != outer.left + offset.x || y != outer.top + offset.y))
             SDL_SetWindowPosition(sdl, outer.left + offset.x, outer.top + offset.y);
         flags = SDL_GetWindowFlags(sdl);
     }
@@ -187,13 +221,19 @@ void SdlDriver::follow(HWND window, SDL_Window* sdl) {
     const HWND owner = ownerOf(window);
     SDL_Window* ownerSdl = owner && !IsWindowEnabled(owner) ? sdlWindow(owner) : nullptr;
     bool modal = false;
+    // The class's icon, looked at again whenever the window changes: the class may have another.
+    const auto icon = static_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    bool newIcon = false;
     {
         std::lock_guard guard(lock_);
         Shown& shown = windows_[window];
         modal = ownerSdl && shown.modalFor != owner;
         if (modal) shown.modalFor = owner;
+        newIcon = shown.icon != icon;
+        shown.icon = icon;
     }
     if (modal) SDL_SetWindowModalFor(sdl, ownerSdl);
+    if (newIcon) showIcon(sdl, icon);
 }
 
 void SdlDriver::windowTextChanged(HWND window, const std::u16string& text) {
@@ -230,7 +270,20 @@ std::vector<DisplayInfo> SdlDriver::displays() {
 }
 
 FrameMetrics SdlDriver::frameMetrics() {
-    return {};
+    std::lock_guard guard(lock_);
+    const RECT& f = decoratedFrame_;
+    return {f.left, f.bottom, std::max(0, int(f.top - f.bottom))};
+}
+
+bool SdlDriver::windowFrame(HWND window, RECT& widths) {
+    const bool maximised = styleOf(window) & WS_MAXIMIZE;
+    std::lock_guard guard(lock_);
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return false;
+    const std::optional<RECT>& frame = maximised ? it->second.maximisedFrame : it->second.normalFrame;
+    if (!frame) return false;
+    widths = *frame;
+    return true;
 }
 
 POINT SdlDriver::cursorPos() {
@@ -268,6 +321,15 @@ void SdlDriver::pumpEvents() {
             windowEvent(window, event);
     }
     for (HWND window : hidden) followHidden(window);
+    // SDL tells of no new frame by an event of its own: a window manager may frame a window after
+    // the events of its mapping.
+    std::vector<HWND> shown;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [handle, s] : windows_) shown.push_back(handle);
+    }
+    for (HWND window : shown)
+        if (frameChanged(window)) takePlace(window);
     if (clipboardChanged) clipboardUpdated();
 }
 
@@ -301,24 +363,47 @@ void SdlDriver::windowEvent(HWND window, const SDL_Event& event) {
     }
 }
 
-// Where SDL has the window now, place and size together: SDL knows both before the events that
-// tell of them are taken, and the core's answer must not send the half it has not seen back.
+// Where SDL has the window now, place, size and frame together: SDL knows them before the events
+// that tell of them are taken, and the core's answer must not send the part it has not seen back.
 void SdlDriver::takePlace(HWND window) {
     SDL_Window* sdl = sdlWindow(window);
-    if (!sdl || IsIconic(window) || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED)) return;
+    if (!sdl || IsIconic(window)) return;
+    // A window not on the screen has no frame there, and X reports it where it lies unframed.
+    const Uint32 flags = SDL_GetWindowFlags(sdl);
+    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(sdl, &x, &y);
     SDL_GetWindowSize(sdl, &w, &h);
-    RECT outer, client;
-    const POINT offset = clientOffset(window, outer);
-    GetClientRect(window, &client);
-    const RECT wanted{x - offset.x, y - offset.y, x - offset.x + w + (outer.right - outer.left) - client.right,
-                      y - offset.y + h + (outer.bottom - outer.top) - client.bottom};
-    if (wanted.left == outer.left && wanted.top == outer.top && wanted.right == outer.right &&
-        wanted.bottom == outer.bottom)
-        return;
+    const RECT frame = reportedFrame(sdl);
+    bool reframed = false;
+    {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        std::optional<RECT>& known = flags & SDL_WINDOW_MAXIMIZED ? it->second.maximisedFrame : it->second.normalFrame;
+        reframed = known != frame;
+        known = frame;
+        // A window just mapped may not be framed yet: an empty frame teaches nothing.
+        const bool normal = !(flags & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN));
+        if (normal && !(frame == RECT{})) decoratedFrame_ = frame;
+    }
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const RECT wanted{x - frame.left, y - frame.top, x + w + frame.right, y + h + frame.bottom};
+    if (!reframed && wanted == outer) return;
     SetWindowPos(window, 0, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | (reframed ? SWP_FRAMECHANGED : 0));
+}
+
+bool SdlDriver::frameChanged(HWND window) const {
+    SDL_Window* sdl = sdlWindow(window);
+    const Uint32 flags = sdl ? SDL_GetWindowFlags(sdl) : 0;
+    if (!sdl || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return false;
+    const RECT frame = reportedFrame(sdl);
+    std::lock_guard guard(lock_);
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return false;
+    return (flags & SDL_WINDOW_MAXIMIZED ? it->second.maximisedFrame : it->second.normalFrame) != frame;
 }
 
 // Minimising hides the window on X as well; only a window hidden while not minimised is hidden

@@ -3,13 +3,15 @@
 // top-level window gets an SDL window, the size of its client area, when it is first shown (hidden,
 // child and message windows get none), and what the program changes reaches it; what the window
 // manager and other programs do to it reaches the core as the messages SetWindowPos and ShowWindow
-// send. Stores are presented through one presenter per window. Another thread wakes the waiting
-// driver with an SDL user event. Keyboard, pointer, cursors and display facts are answered as the
-// null driver's defaults until SDL gives them.
+// send; it shows its class's icon. The core's rectangle of such a window is the SDL window widened by the frame the
+// window manager put around it, as SDL reports it (none without a window manager). Stores are presented through one
+// presenter per window. Another thread wakes the waiting driver with an SDL user event. Keyboard, pointer, cursors and
+// display facts are answered as the null driver's defaults until SDL gives them.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/winsys/driver.h"
@@ -38,7 +40,12 @@ public:
     // Any thread; on a window of the owner's when it has one.
     int32_t messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) override;
     std::vector<DisplayInfo> displays() override;
+    // The frame the window manager gave the last decorated window in its normal state (none
+    // before it framed one): the frame hidden windows are given until they are shown.
     FrameMetrics frameMetrics() override;
+    // The frame SDL reported for a shown window in the state the core gives it, normal or
+    // maximised, while it was visible.
+    bool windowFrame(HWND window, RECT& widths) override;
     POINT cursorPos() override;
     void moveCursor(POINT point) override;
     void cursorChanged(const CursorShape* shape) override;
@@ -61,17 +68,25 @@ private:
         SDL_Window* window = nullptr;
         std::unique_ptr<WindowPresenter> presenter;
         HWND modalFor = 0;
+        // The frames SDL reported while the window was visible, in its normal and its maximised state.
+        std::optional<RECT> normalFrame;
+        std::optional<RECT> maximisedFrame;
+        // The class icon it shows.
+        HICON icon = 0;
     };
 
     explicit SdlDriver(uint32_t wakeEvent);
     // Makes the SDL window of a top-level window about to show, hidden, with its styles' looks.
     SDL_Window* createWindow(HWND window);
-    // Brings the SDL window to the core's place, size, visibility, state and order.
-    void follow(HWND window, SDL_Window* sdl);
+    // Brings the SDL window to the core's place (unless it was just placed), size, visibility,
+    // state and order.
+    void follow(HWND window, SDL_Window* sdl, bool placed);
     // What SDL tells of a window, as the messages of SetWindowPos and ShowWindow.
     void windowEvent(HWND window, const SDL_Event& event);
-    // The core takes the place and size SDL has for the window.
+    // The core takes the place, size and frame SDL has for the window.
     void takePlace(HWND window);
+    // Whether SDL reports another frame than the core has for a shown window.
+    bool frameChanged(HWND window) const;
     // A window that SDL hid while it was not minimised is hidden in the core too.
     void followHidden(HWND window);
     HWND windowOfId(uint32_t id) const;
@@ -88,6 +103,8 @@ private:
     // The driver's thread changes the map; other threads (message boxes) only look up.
     mutable std::mutex lock_;
     std::map<HWND, Shown> windows_;
+    // The last frame of a decorated window in its normal state, as left, top, right and bottom.
+    RECT decoratedFrame_{};
     mutable std::mutex clipboardLock_;
     bool clipboardOurs_ = false;
     bool clipboardPending_ = false;

@@ -69,7 +69,7 @@ NONCLIENTMETRICSW defaultNonClientMetrics() {
     m.iScrollWidth = m.iScrollHeight = scaled(17, dpi);
     m.iCaptionWidth = scaled(36, dpi);
     // The caption metric counts the line below the caption.
-    m.iCaptionHeight = driver().frameMetrics().cyCaption - 1;
+    m.iCaptionHeight = std::max(0, driver().frameMetrics().cyCaption - 1);
     m.iSmCaptionWidth = m.iSmCaptionHeight = scaled(22, dpi);
     m.iMenuWidth = m.iMenuHeight = scaled(19, dpi);
     m.lfCaptionFont = m.lfSmCaptionFont = m.lfMenuFont = m.lfStatusFont = m.lfMessageFont = font;

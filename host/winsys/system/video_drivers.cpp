@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/winsys/driver.h"
+#include "host/winsys/libraries.h"
 #include "host/winsys/sdl/sdl_driver.h"
 #include "host/winsys/winsys_constants.h"
 
@@ -15,6 +16,7 @@ bool startVideoDriver(const char* fallbackName, std::string& error) {
     const char* name = named && *named ? named : fallbackName;
     if (std::strcmp(name, nullVideoDriverName) == 0) {
         setDriver(std::make_unique<NullDriver>());
+        setLibraryHidden(sessionNotificationLibrary, false);
         return true;
     }
     if (std::strcmp(name, sdlVideoDriverName) == 0) {
@@ -25,6 +27,10 @@ bool startVideoDriver(const char* fallbackName, std::string& error) {
             return false;
         }
         setDriver(std::move(driver));
+        // SDL passes on no notice of the session's lock: without the library the program takes
+        // the session as never locked, as on a system without the service. The null driver
+        // delivers the notices tests post (system_services.h), so it shows the library again.
+        setLibraryHidden(sessionNotificationLibrary, true);
         return true;
     }
     error = std::string(unknownVideoDriverText) + " '" + name + "'";

@@ -55,6 +55,11 @@ void setGraphicsLayer(const GraphicsLayer& layer) {
     slot().layer = layer;
 }
 
+bool iconPixels(HICON icon, CursorShape& shape) {
+    const GraphicsLayer layer = currentLayer();
+    return icon && layer.iconPixels && layer.iconPixels(icon, shape);
+}
+
 namespace windowing {
 
 LRESULT defaultPaint(HWND window) {

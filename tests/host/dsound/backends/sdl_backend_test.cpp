@@ -91,23 +91,24 @@ TEST_F(SdlAudio, TheDiskDriverKeepsWhatTheRecordingDeviceHears) {
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     // A millisecond per period, so the test does not wait for the audio in real time.
     setenv("SDL_DISKAUDIODELAY", "1", 1);
+    // The device pulls silence until the buffer plays; how long depends on how busy the machine
+    // is, so wait for the compared samples after the first sound rather than for a file size.
+    std::vector<int16_t> played;
+    std::size_t onset = 0;
+    const auto readPlayed = [&] {
+        std::ifstream in(file, std::ios::binary);
+        played.clear();
+        for (int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) played.push_back(s);
+        onset = 0;
+        while (onset < played.size() && played[onset] == 0) ++onset;
+        return onset < played.size() && played.size() >= onset + compared * 2;
+    };
     {
         Playing p;
         ASSERT_TRUE(startTone(p));
-        const uintmax_t enough = (compared + 2 * 48000) * 4;
-        ASSERT_TRUE(waitFor([&] {
-            std::error_code ec;
-            return std::filesystem::file_size(file, ec) >= enough;
-        }));
+        ASSERT_TRUE(waitFor(readPlayed));
     }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<int16_t> played;
-    for (int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) played.push_back(s);
-    // The device pulled silence until the buffer played.
-    std::size_t onset = 0;
-    while (onset < played.size() && played[onset] == 0) ++onset;
     ASSERT_EQ(onset % 2, 0u);
-    ASSERT_GE(played.size(), onset + compared * 2);
     for (std::size_t i = 0; i < compared * 2; ++i) ASSERT_EQ(played[onset + i], expected[i]) << i;
 }
 

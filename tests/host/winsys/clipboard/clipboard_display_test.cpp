@@ -3,6 +3,7 @@
 #include "host/winsys/clipboard.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,22 +33,39 @@ void pump() {
     while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
 }
 
+// Reads what is in the pipe now, without waiting.
+void drain(int fd, std::string& output) {
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+}
+
 // Runs xclip on the clipboard selection with input on its standard input, pumping the window
-// system meanwhile (the driver answers X's requests for our text as it pumps); what it wrote.
-// xclip -i leaves a process of its own behind that serves the text until another program takes
-// the clipboard or the server ends.
-std::string xclip(const char* direction, const std::string& input) {
+// system meanwhile (the driver answers X's requests for our text as it pumps); what it wrote, or
+// a note of what went wrong. xclip -i leaves a process of its own behind that serves the text
+// until another program takes the clipboard: it starts in a process group of its own, whose id
+// goes to leftovers for the caller to end, and holds none of our descriptors (its errors go
+// nowhere), so that nothing waiting for the end of our output waits for it.
+std::string runXclip(const char* direction, const std::string& input, std::vector<pid_t>& leftovers) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return "pipe failed";
+    if (pipe2(in, O_CLOEXEC) != 0) return "pipe failed";
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return "pipe failed";
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     const char* argv[] = {"xclip", direction, "-selection", "clipboard", nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "xclip", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int spawned = posix_spawnp(&pid, "xclip", &actions, &attributes, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -56,6 +74,7 @@ std::string xclip(const char* direction, const std::string& input) {
         close(out[0]);
         return "xclip did not start";
     }
+    leftovers.push_back(pid);
     for (std::size_t done = 0; done < input.size();) {
         const ssize_t n = write(in[1], input.data() + done, input.size() - done);
         if (n <= 0) break;
@@ -64,14 +83,24 @@ std::string xclip(const char* direction, const std::string& input) {
     close(in[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string output;
-    int status = 0;
-    for (;;) {
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, static_cast<std::size_t>(n));
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        pump();
-        usleep(5000);
+    bool ended = false;
+    // Half a minute, as long as the other waits: a loaded machine is slow, a lost answer is a fault.
+    for (int i = 0; i < 6000 && !ended; ++i) {
+        drain(out[0], output);
+        int status = 0;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) {
+            pump();
+            usleep(5000);
+        }
+    }
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        output = "xclip did not end";
+    } else {
+        // What it wrote just before it ended.
+        drain(out[0], output);
     }
     close(out[0]);
     return output;
@@ -105,6 +134,9 @@ protected:
         resetProbe();
     }
     void TearDown() override {
+        // What xclip left behind serves the clipboard until the server ends; a display of the
+        // user's own would keep it.
+        for (pid_t group : xclipGroups) kill(-group, SIGTERM);
         resetClipboard();
         listen(false);
         DestroyWindow(window);
@@ -125,7 +157,12 @@ protected:
         return false;
     }
 
+    std::string xclip(const char* direction, const std::string& input) {
+        return runXclip(direction, input, xclipGroups);
+    }
+
     HWND window = 0;
+    std::vector<pid_t> xclipGroups;
 };
 
 TEST_F(SdlClipboard, AnotherProgramReadsOurText) {

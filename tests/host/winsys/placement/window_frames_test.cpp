@@ -4,6 +4,7 @@
 
 #include "host/winsys/messages.h"
 #include "tests/host/winsys/probe.h"
+#include "tests/support/null_driver.h"
 
 namespace host::test {
 namespace {
@@ -73,6 +74,29 @@ TEST_F(Windows, AFrameChangeAsksForTheClientAreaAgain) {
     SetWindowPos(window, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     EXPECT_EQ(clientOnScreen(window), outer);
     DestroyWindow(window);
+}
+
+// A window manager's frame, as the display reports it for one window, holds whatever the style;
+// without it the style decides again.
+TEST_F(Windows, TheFrameTheDisplayReportsReplacesTheStyles) {
+    constexpr DWORD reframe = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+    for (DWORD style : {DWORD(WS_POPUP), DWORD(WS_OVERLAPPEDWINDOW)}) {
+        HWND window = createProbe(style, 0, outer);
+        zt::test::nullDriver().setWindowFrame(window, RECT{1, 20, 2, 5});
+        SetWindowPos(window, 0, 0, 0, 0, 0, reframe);
+        EXPECT_EQ(clientOnScreen(window), (RECT{101, 120, 398, 295})) << style;
+        RECT r;
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r, outer);
+        // No frame at all: a window manager that leaves the window bare.
+        zt::test::nullDriver().setWindowFrame(window, RECT{0, 0, 0, 0});
+        SetWindowPos(window, 0, 0, 0, 0, 0, reframe);
+        EXPECT_EQ(clientOnScreen(window), outer) << style;
+        zt::test::nullDriver().setWindowFrame(window, std::nullopt);
+        SetWindowPos(window, 0, 0, 0, 0, 0, reframe);
+        EXPECT_EQ(clientOnScreen(window), (style == WS_POPUP ? outer : RECT{108, 131, 392, 292})) << style;
+        DestroyWindow(window);
+    }
 }
 
 TEST_F(Windows, ChildrenLieInTheirParentsClientArea) {

@@ -6,20 +6,25 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "host/gdi/brushes.h"
+#include "host/gdi/cursors.h"
 #include "host/gdi/gdi.h"
 #include "host/gdi/objects.h"
 #include "host/winsys/messages.h"
+#include "host/winsys/system_metrics.h"
 #include "host/winsys/window_stores.h"
 #include "host/winsys/windows.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/host/winsys/probe.h"
 
 // Last: Xlib's macros (None, Bool, Status) would rename words of the headers above.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -36,6 +41,8 @@ protected:
         ASSERT_NE(other_, nullptr);
     }
     void TearDown() override {
+        // A test's hook sees its own locals, gone once the test returned: the destroying goes unhooked.
+        probeHook = nullptr;
         for (HWND w : made_) DestroyWindow(w);
         pump();
         if (other_) XCloseDisplay(other_);
@@ -84,6 +91,41 @@ protected:
         XTranslateCoordinates(other_, x, DefaultRootWindow(other_), 0, 0, &rx, &ry, &child);
         return {rx, ry, rx + a.width, ry + a.height};
     }
+    // A CARDINAL property of the client window, each value as a 32-bit word; none when it has none.
+    std::vector<uint32_t> xCardinals(HWND w, const char* name) {
+        const ::Window x = xWindow(w);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<uint32_t> values;
+        if (x &&
+            XGetWindowProperty(other_, x, XInternAtom(other_, name, False), 0, 1 << 16, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            format == 32) {
+            // Xlib hands 32-bit values as longs.
+            const auto* v = reinterpret_cast<const long*>(data);
+            for (unsigned long i = 0; i < count; ++i) values.push_back(static_cast<uint32_t>(v[i]));
+        }
+        if (data) XFree(data);
+        return values;
+    }
+    // The window manager's frame around the client window (_NET_FRAME_EXTENTS): left, top, right,
+    // bottom; none while it has not framed it.
+    std::optional<RECT> xFrame(HWND w) {
+        const std::vector<uint32_t> v = xCardinals(w, "_NET_FRAME_EXTENTS");
+        if (v.size() != 4) return std::nullopt;
+        return RECT{int32_t(v[0]), int32_t(v[2]), int32_t(v[1]), int32_t(v[3])};
+    }
+    // The client window as the X server shows it, widened by the frame the window manager reports.
+    std::optional<RECT> xOuter(HWND w) {
+        const std::optional<RECT> f = xFrame(w);
+        if (!f) return std::nullopt;
+        const RECT c = xRect(w);
+        return RECT{c.left - f->left, c.top - f->top, c.right + f->right, c.bottom + f->bottom};
+    }
+    // The icon the window manager is given (_NET_WM_ICON): width, height, then 0xAARRGGBB pixels.
+    std::vector<uint32_t> xIcon(HWND w) { return xCardinals(w, "_NET_WM_ICON"); }
     bool xMapped(HWND w) {
         XWindowAttributes a;
         const ::Window x = xWindow(w);
@@ -174,6 +216,116 @@ TEST_F(SdlWindows, TheProgramMovesAndResizesTheWindowOnTheServer) {
     RECT outer;
     GetWindowRect(w, &outer);
     EXPECT_EQ(text(outer), text({300, 200, 820, 530}));
+}
+
+// The core's rectangle is the client window with the window manager's frame around it, and a
+// window shows where the program put it: the window manager puts the frame there.
+TEST_F(SdlWindows, TheCoresRectangleHoldsTheWindowManagersFrame) {
+    struct Case {
+        DWORD style;
+        bool framed;
+    };
+    const Case cases[] = {
+        {WS_OVERLAPPEDWINDOW, true},
+        {WS_CAPTION | WS_SYSMENU, true},
+        {WS_POPUP, false},
+    };
+    for (const Case& c : cases) {
+        const HWND w = show(c.style, {120, 110, 520, 410});
+        ASSERT_TRUE(pumpUntil([&] { return xMapped(w) && xFrame(w); })) << c.style;
+        RECT outer;
+        EXPECT_TRUE(pumpUntil([&] {
+            GetWindowRect(w, &outer);
+            return xOuter(w) == outer && xRect(w) == clientOnScreen(w);
+        })) << c.style
+            << ": " << text(outer) << " " << text(xOuter(w).value_or(RECT{}));
+        const RECT frame = *xFrame(w);
+        EXPECT_EQ(frame != RECT{}, c.framed) << c.style << ": " << text(frame);
+        EXPECT_EQ(outer.left, 120) << c.style;
+        EXPECT_EQ(outer.top, 110) << c.style;
+        if (c.framed) {
+            // Windows not yet shown are given the frame the last one got.
+            EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), frame.left);
+            EXPECT_EQ(GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION), frame.top);
+        }
+        // A move by the program keeps the frame around the client.
+        SetWindowPos(w, 0, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_TRUE(pumpUntil([&] {
+            return xOuter(w) == RECT{300, 250, 300 + outer.right - outer.left, 250 + outer.bottom - outer.top};
+        })) << c.style
+            << ": " << text(xOuter(w).value_or(RECT{}));
+    }
+}
+
+// Maximised, the window manager frames the window otherwise; restored, as before.
+TEST_F(SdlWindows, TheFrameFollowsMaximising) {
+    const HWND w = show(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+    ASSERT_TRUE(pumpUntil([&] { return xMapped(w) && xFrame(w); }));
+    RECT before;
+    ASSERT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &before);
+        return xOuter(w) == before;
+    }));
+    const RECT normalFrame = *xFrame(w);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    RECT outer;
+    EXPECT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &outer);
+        return IsZoomed(w) && xOuter(w) == outer && xRect(w) == clientOnScreen(w) && xFrame(w) != normalFrame;
+    })) << text(outer)
+        << " " << text(xOuter(w).value_or(RECT{}));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(pumpUntil([&] {
+        GetWindowRect(w, &outer);
+        return !IsZoomed(w) && outer == before && xOuter(w) == outer && xRect(w) == clientOnScreen(w);
+    })) << text(outer)
+        << " " << text(before);
+}
+
+// An icon of 4 x 2 pixels with alpha, each pixel another colour: as _NET_WM_ICON gives it.
+struct TestIcon {
+    HICON icon = 0;
+    std::vector<uint32_t> seen;
+    explicit TestIcon(uint8_t shade) {
+        Section colour(4, -2, 32);
+        seen = {4, 2};
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t b = uint8_t(shade + i), g = uint8_t(0x40 + i), r = uint8_t(0x80 + i),
+                          a = uint8_t(0x10 * i + 0x0F);
+            colour.bits[i * 4] = b;
+            colour.bits[i * 4 + 1] = g;
+            colour.bits[i * 4 + 2] = r;
+            colour.bits[i * 4 + 3] = a;
+            seen.push_back(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+        }
+        const ICONINFO info{TRUE, 0, 0, colour.bitmap, colour.bitmap};
+        icon = CreateIconIndirect(&info);
+    }
+    ~TestIcon() { DestroyIcon(icon); }
+};
+
+// The window shows its class's icon, and another once the class has another.
+TEST_F(SdlWindows, TheWindowShowsItsClassIcon) {
+    TestIcon first(0x00), second(0x20);
+    ASSERT_TRUE(first.icon && second.icon);
+    WNDCLASSEXW record{};
+    record.cbSize = sizeof record;
+    record.lpfnWndProc = probeProcedure;
+    record.hIcon = first.icon;
+    record.lpszClassName = u"IconProbe";
+    ASSERT_TRUE(RegisterClassExW(&record));
+    const HWND w = CreateWindowExW(0, u"IconProbe", u"icon", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, 0, 0, 0, nullptr);
+    made_.push_back(w);
+    ShowWindow(w, SW_SHOWNORMAL);
+    ASSERT_TRUE(pumpUntil([&] { return xMapped(w); }));
+    EXPECT_EQ(xIcon(w), first.seen);
+    SetClassLongPtrW(w, GCLP_HICON, static_cast<LONG_PTR>(second.icon));
+    SetWindowPos(w, 0, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(pumpUntil([&] { return xIcon(w) == second.seen; }));
+    DestroyWindow(w);
+    made_.clear();
+    pump();
+    UnregisterClassW(u"IconProbe", 0);
 }
 
 TEST_F(SdlWindows, AnotherClientMovesAndResizesTheWindowInTheCore) {
