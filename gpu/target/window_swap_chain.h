@@ -7,7 +7,9 @@
 // reported a lost device. That hands this target to its release handler, possibly while the
 // operation still runs: the operation keeps the target alive until it has its answer.
 #include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "drawing/geometry/rectangles.h"
 #include "foundation/core/ref.h"
@@ -19,8 +21,10 @@
 
 namespace zt {
 
+class DeviceShader;
 class DeviceSurface;
 class DeviceTexture;
+class DeviceVertexBuffer;
 class DeviceVolumeTexture;
 class GraphicsDevice;
 class RenderDevice;
@@ -30,6 +34,20 @@ class WindowSetUpRequest;
 constexpr uint8_t targetReady = 0;
 constexpr uint8_t targetSetUpPending = 1;
 constexpr uint8_t targetLost = 2;
+
+// Flag bits of drawPrimitives.
+constexpr uint32_t drawTextured = 1;
+constexpr uint32_t drawColoured = 2;
+constexpr uint32_t drawAlpha = 4;
+constexpr uint32_t drawLighting = 8;
+
+// Texture stages a draw can bind.
+constexpr int32_t maxTextureStages = 8;
+
+// Blend modes of the target.
+constexpr uint8_t blendNormal = 0;
+constexpr uint8_t blendMaximum = 1;
+constexpr uint8_t blendSeparateAlpha = 2;
 
 // Flag bits of clear.
 constexpr uint32_t clearTargetFlag = 1;
@@ -57,9 +75,31 @@ public:
     virtual bool setTransform(int32_t kind, const host::D3DMATRIX& matrix);
     virtual bool setCullMode(bool noCulling);
     virtual std::pair<float, float> pixelCentreOffset();
-    // Null when the device refused; the creation's class becomes the target's last result class.
-    virtual DeviceTexture* createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped);
+    // Null when the device refused; the creation's class becomes the target's last result class,
+    // and resultClass's when given (for callers on other threads, whose calls share the target).
+    virtual DeviceTexture* createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped,
+                                         DeviceResultClass* resultClass = nullptr);
     virtual DeviceVolumeTexture* createVolumeTexture(int32_t width, int32_t height, int32_t depth);
+
+    // Components are vertexComponent bits; null when the device refused.
+    virtual DeviceVertexBuffer* createVertexBuffer(int32_t vertexCount, uint32_t components, int32_t texCoordSets);
+    // Draws the buffer's range with textures[i] on stage i (entries may be null); count is the
+    // array's length. Flags are draw bits.
+    virtual bool drawPrimitives(std::span<DeviceTexture* const> textures, int32_t count, DeviceVertexBuffer* vertices,
+                                uint32_t flags);
+    // Binds a texture, a volume texture (when texture is null) or nothing for a shader pass.
+    virtual bool setTexture(int32_t stage, DeviceTexture* texture, DeviceVolumeTexture* volume);
+    virtual bool stretchRect(DeviceSurface* source, DeviceSurface* destination, const Rect* sourceRects,
+                             const Rect* destinationRects, int32_t count);
+    // For the following draws.
+    virtual bool setBlendMode(uint8_t mode);
+    // The code goes through shaderCompileHook when one is set; null when that or the device
+    // refused.
+    virtual DeviceShader* createShader(const std::vector<uint8_t>& code, bool vertex, int32_t extra);
+    // Null unbinds both kinds.
+    virtual bool setShader(DeviceShader* shader);
+    // Four floats per register.
+    virtual bool setShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount, bool vertex);
 
     // The shape of every guarded operation: false and the lost state without render device or
     // device, else the calls' answer; afterDeviceCall in every case.
