@@ -17,6 +17,8 @@
 
 namespace zt {
 
+struct AffineBasis3;
+struct FeatheredQuadLayout;
 class DeviceObject;
 class DeviceSurface;
 class DeviceTexture;
@@ -133,6 +135,13 @@ public:
     void pushRenderTarget(DeviceTexture* texture, int32_t x, int32_t y);
     void releaseDeviceObjects();
     void releaseTarget();
+
+    // The quad helpers (quad_drawing.cpp). A quad's corners are basis points of texture-pixel
+    // positions: origin + axis1 (x - eyeOffset.x) + axis2 (y - eyeOffset.y).
+    // The layout of a feathered quad of the texture rectangle seen from eye; the answer is the
+    // edges it feathered, none when two adjacent edges are drawn nearly parallel.
+    uint8_t layoutFeatheredQuad(FeatheredQuadLayout& layout, const AffineBasis3& basis, Vec2 eyeOffset, const Vec3& eye,
+                                const RectF& rect, uint8_t edges) const;
 
     WindowSwapChain* target() const { return target_; }
     ViewportSubject* window() const { return window_; }
