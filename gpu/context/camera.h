@@ -60,8 +60,9 @@ constexpr float chromaCoordinateScale = 0.5f;
 
 // The screen point, in scene units, where point appears seen from eye.
 Vec2 projectPoint(const Vec3& point, const Vec3& eye, double tangent);
-// Whether the eye (its depth undone by cameraTangent) lies behind the basis's third axis, the
-// side the quads of this system face away from when seen the right way round.
+// Whether the basis's third axis points away from the eye: the eye, its depth undone by
+// cameraTangent, has a negative third coordinate. With y down, a quad's axes (x, y, x cross y)
+// seen the right way round face away; mirrored or turned past edge-on they do not.
 bool isFacingAway(const AffineBasis3& basis, const Vec3& eye);
 // The point of the plane through the basis's origin and its two axes that projectPoint draws at
 // screen point; the eye's depth must not be 0.
