@@ -29,7 +29,7 @@ GpuTexture::GpuTexture(RenderContext* owner)
 
 Ref<GpuTexture> GpuTexture::create(RenderContext* owner) {
     ZT_ASSERT(owner, "GPU texture without context");
-    return Ref<GpuTexture>::adopt(new GpuTexture(owner));
+    return joined(Ref<GpuTexture>::adopt(new GpuTexture(owner)));
 }
 
 void GpuTexture::teardown() {

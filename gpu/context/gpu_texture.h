@@ -20,7 +20,9 @@ class DeviceTexture;
 
 class GpuTexture : public RenderContextObject {
 public:
-    // The context must be set.
+    // The context must be set. Subclasses are made the same way: constructed, then joined to the
+    // context's registry (RenderContextObject::joined), so that no eviction walk on another
+    // thread meets one half made.
     static Ref<GpuTexture> create(RenderContext* context);
 
     // Made when missing on a ready context, and uploaded when its contents are not.

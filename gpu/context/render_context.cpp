@@ -26,7 +26,9 @@ Rect monitorRectForRect(const Rect& rect) {
 }
 
 RenderContextObject::RenderContextObject(RenderContext* owner)
-    : context_(owner) {
+    : context_(owner) {}
+
+void RenderContextObject::joinContext() {
     if (context_) context_->registerObject(this);
 }
 
@@ -47,6 +49,7 @@ GpuObjectHolder::GpuObjectHolder(RenderContext* owner, DeviceObject* held)
     : RenderContextObject(owner)
     , object(held) {
     ZT_ASSERT(owner, "GPU object holder without context");
+    joinContext();
 }
 
 void GpuObjectHolder::releaseDevice() {
@@ -109,7 +112,7 @@ Ref<RenderContext> RenderContext::create() {
 
 void RenderContext::registerObject(RenderContextObject* object) {
     CriticalSectionGuard guard(*objectsLock_);
-    objects_->add(object);
+    if (objects_->indexOf(object) < 0) objects_->add(object);
 }
 
 void RenderContext::unregisterObject(RenderContextObject* object) {

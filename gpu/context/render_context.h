@@ -35,10 +35,11 @@ class WindowSwapChain;
 Rect monitorRectForRect(const Rect& rect);
 
 // What is made for a context and has a device side: it joins the context's registry and gives up
-// its device side when the context asks, to make it again on next use.
+// its device side when the context asks, to make it again on next use. Other threads walk the
+// registry, so an object joins only once it is fully made: at the end of the most derived
+// constructor or in the factory (joinContext, or joined for a new reference).
 class RenderContextObject : public RefCountedObject {
 public:
-    // Joins the context's registry (none for a null context).
     explicit RenderContextObject(RenderContext* context);
     virtual void releaseDevice() = 0;
     // On the first ready frame after a new target; shader programs make their device shaders
@@ -49,6 +50,12 @@ public:
     void forgetContext() { context_ = nullptr; }
 
 protected:
+    // Joins the context's registry (none for a null context); once.
+    void joinContext();
+    template <typename T> static Ref<T> joined(Ref<T> made) {
+        made->joinContext();
+        return made;
+    }
     void teardown() override;
     // Whether the device object is the one this object holds now.
     virtual bool holdsDevice(const RefCountedObject* object) const {

@@ -18,7 +18,7 @@ ShaderProgram::ShaderProgram(RenderContext* owner, const std::vector<uint8_t>& c
 
 Ref<ShaderProgram> ShaderProgram::create(RenderContext* owner, const std::vector<uint8_t>& code, bool vertex) {
     ZT_ASSERT(owner, "shader program without context");
-    return Ref<ShaderProgram>::adopt(new ShaderProgram(owner, code, vertex));
+    return joined(Ref<ShaderProgram>::adopt(new ShaderProgram(owner, code, vertex)));
 }
 
 void ShaderProgram::teardown() {

@@ -18,7 +18,7 @@ VertexBatch::VertexBatch(RenderContext* owner)
 
 Ref<VertexBatch> VertexBatch::create(RenderContext* owner) {
     ZT_ASSERT(owner, "vertex batch without context");
-    return Ref<VertexBatch>::adopt(new VertexBatch(owner));
+    return joined(Ref<VertexBatch>::adopt(new VertexBatch(owner)));
 }
 
 void VertexBatch::teardown() {

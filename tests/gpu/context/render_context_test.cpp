@@ -30,7 +30,10 @@ using test::sleeps;
 // Counts the registry's calls.
 class CountingObject : public RenderContextObject {
 public:
-    using RenderContextObject::RenderContextObject;
+    explicit CountingObject(RenderContext* owner)
+        : RenderContextObject(owner) {
+        joinContext();
+    }
     void releaseDevice() override { ++released; }
     void targetReady(WindowSwapChain*) override { ++remade; }
     int released = 0;
