@@ -8,6 +8,7 @@
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
 #include "gpu/context/downsample_half.h"
+#include "gpu/device/device_manager.h"
 #include "gpu/gpu_constants.h"
 #include "gpu/resources/batch_vertex.h"
 #include "gpu/resources/device_surface.h"
@@ -92,7 +93,14 @@ void GpuTexture::drawContents(RowImage* image) {
 
 DeviceTexture* GpuTexture::deviceTexture() {
     if (!deviceTexture_ && textureWidth_ > 0 && textureHeight_ > 0) {
-        if (!context_ || !context_->isReady()) return nullptr;
+        bool ready = false;
+        {
+            // The target's state changes under the resource mutex, also while decoder threads
+            // ask here.
+            GlobalMutexGuard guard(deviceResourceMutex);
+            ready = context_ && context_->isReady();
+        }
+        if (!ready) return nullptr;
         deviceTexture_ = makeDeviceTexture();
         uploaded_ = false;
         if (deviceTexture_) {
@@ -108,11 +116,12 @@ DeviceTexture* GpuTexture::makeDeviceTexture() {
     // Only contents that fill the texture have levels that fit inside it.
     const bool mips = mipmapped_ && contentWidth_ >= textureWidth_ && contentHeight_ >= textureHeight_;
     const Ref<WindowSwapChain> target = Ref<WindowSwapChain>::share(context_->target());
-    DeviceTexture* made = target->createTexture(kind_, textureWidth_, textureHeight_, mips);
+    DeviceResultClass result = DeviceResultClass::ok;
+    DeviceTexture* made = target->createTexture(kind_, textureWidth_, textureHeight_, mips, &result);
     const bool renderTarget = kind_ == textureKindTarget || kind_ == textureKindPremultipliedTarget;
     if (!renderTarget) return made;
     currentLogger()->logInts(targetTextureLog, {kind_, textureWidth_, textureHeight_, made ? 1 : 0}, u"");
-    if (made || target->lastResultClass != DeviceResultClass::outOfVideoMemory) return made;
+    if (made || result != DeviceResultClass::outOfVideoMemory) return made;
 
     std::vector<Ref<GpuTexture>> candidates;
     for (const Ref<RenderContextObject>& object : context_->objectSnapshot()) {
@@ -127,8 +136,9 @@ DeviceTexture* GpuTexture::makeDeviceTexture() {
         const int64_t from = (count >> (pass - 1)) - 1;
         const int64_t downTo = count >> pass;
         for (int64_t i = from; i >= downTo; --i) candidates[static_cast<std::size_t>(i)]->releaseDevice();
-        if (context_ && context_->target() == target.get())
-            made = target->createTexture(kind_, textureWidth_, textureHeight_, mips);
+        // A lost device took the target: nothing more to make room on.
+        if (!context_ || context_->target() != target.get()) break;
+        made = target->createTexture(kind_, textureWidth_, textureHeight_, mips);
         currentLogger()->logInts(evictionPassLog, {from, downTo, pass, made ? 1 : 0}, u"");
     }
     return made;

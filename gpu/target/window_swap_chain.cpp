@@ -246,15 +246,18 @@ std::pair<float, float> WindowSwapChain::pixelCentreOffset() {
     return {targetPixelCentreOffset, targetPixelCentreOffset};
 }
 
-DeviceTexture* WindowSwapChain::createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped) {
+DeviceTexture* WindowSwapChain::createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped,
+                                              DeviceResultClass* resultClass) {
     DeviceTexture* made = nullptr;
+    DeviceResultClass result = DeviceResultClass::failed;
     guarded([&](host::IDirect3DDevice9Ex*) {
-        DeviceResultClass result = DeviceResultClass::ok;
+        result = DeviceResultClass::ok;
         made = renderDevice_->createTexture(kind, width, height, mipmapped, false, &result);
         // The caller tells an out-of-video-memory failure by this.
         lastResultClass = result;
         return made != nullptr;
     });
+    if (resultClass) *resultClass = result;
     return made;
 }
 

@@ -75,8 +75,10 @@ public:
     virtual bool setTransform(int32_t kind, const host::D3DMATRIX& matrix);
     virtual bool setCullMode(bool noCulling);
     virtual std::pair<float, float> pixelCentreOffset();
-    // Null when the device refused; the creation's class becomes the target's last result class.
-    virtual DeviceTexture* createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped);
+    // Null when the device refused; the creation's class becomes the target's last result class,
+    // and resultClass's when given (for callers on other threads, whose calls share the target).
+    virtual DeviceTexture* createTexture(uint8_t kind, int32_t width, int32_t height, bool mipmapped,
+                                         DeviceResultClass* resultClass = nullptr);
     virtual DeviceVolumeTexture* createVolumeTexture(int32_t width, int32_t height, int32_t depth);
 
     // Components are vertexComponent bits; null when the device refused.
