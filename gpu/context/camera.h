@@ -21,7 +21,9 @@
 //               rows [2H/Wv 0 0 0] [0 2H/Hv 0 0] [cx cy q 1] [0 0 -q n 0]
 // After the divide by w: ndc.x = 2 (Pe.x - Vl + (p.x - e.x) ppu.x H / w) / Wv - 1, which the
 // viewport maps to pixel Pe.x + (p.x - e.x) ppu.x H / w, the CPU answer; likewise for y.
+#include "drawing/geometry/affine_basis.h"
 #include "drawing/geometry/vectors.h"
+#include "host/d3d9/types.h"
 
 namespace zt {
 
@@ -43,7 +45,30 @@ constexpr double clipScaleNumerator = 2.0;
 constexpr double pixelsPerUnitNumerator = 1.0;
 constexpr double sceneOriginFactor = 0.5;
 
+// unprojectToPlane keeps the plane's ray term at least this far from 0 (a plane seen edge-on).
+constexpr double planeMinDenominator = 1e-9;
+// edgesTooClose: a squared length at most this (scene units squared) is no edge; adjacent edges
+// whose squared cosine exceeds the second are nearly parallel (within about 1.3 degrees).
+constexpr double edgeMinSquaredLength = 1e-8;
+constexpr double edgeMaxSquaredCosine = 0.9995;
+// The c of a feathered quad's outer ring: with projectionNumerator 1 a move at any depth,
+// scaled by c - z t / e.z, projects to the same screen distance.
+constexpr double featherDepthNumerator = 1.0;
+// The second texture-coordinate set of a three-texture feathered quad: its two chroma planes
+// are half the size of the luma plane.
+constexpr float chromaCoordinateScale = 0.5f;
+
 // The screen point, in scene units, where point appears seen from eye.
 Vec2 projectPoint(const Vec3& point, const Vec3& eye, double tangent);
+// Whether the basis's third axis points away from the eye: the eye, its depth undone by
+// cameraTangent, has a negative third coordinate. With y down, a quad's axes (x, y, x cross y)
+// seen the right way round face away; mirrored or turned past edge-on they do not.
+bool isFacingAway(const AffineBasis3& basis, const Vec3& eye);
+// The point of the plane through the basis's origin and its two axes that projectPoint draws at
+// screen point; the eye's depth must not be 0.
+Vec3 unprojectToPlane(Vec2 screen, const AffineBasis3& basis, const Vec3& eye, double tangent);
+// Either vector is too short, or the two are nearly parallel.
+bool edgesTooClose(Vec2 a, Vec2 b);
+void setIdentity(host::D3DMATRIX& matrix);
 
 } // namespace zt

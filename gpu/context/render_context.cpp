@@ -355,8 +355,8 @@ void RenderContext::setViewport(const ViewportSpec& spec) {
     world.m[3][1] = static_cast<float>(pixelsPerUnitY_ * e.y);
     world.m[3][2] = static_cast<float>(depth);
     world.m[3][3] = 1;
-    host::D3DMATRIX view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    host::D3DMATRIX view;
+    setIdentity(view);
     host::D3DMATRIX projection{};
     projection.m[0][0] = static_cast<float>(clipScaleX_ * depth);
     projection.m[1][1] = static_cast<float>(clipScaleY_ * depth);

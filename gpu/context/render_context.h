@@ -7,6 +7,7 @@
 // used by the thread that paints its window and has no lock of its own.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "drawing/color/color.h"
@@ -20,8 +21,11 @@
 
 namespace zt {
 
+struct AffineBasis3;
+struct FeatheredQuadLayout;
 class DeviceSurface;
 class DeviceTexture;
+class GpuTexture;
 class RenderContext;
 class VertexBatch;
 class ViewportSubject;
@@ -163,6 +167,28 @@ public:
     // The registered objects in registry order, each with a reference of its own, taken under
     // the lock; objects whose last reference already went are left out.
     std::vector<Ref<RenderContextObject>> objectSnapshot();
+
+    // The quad helpers (quad_drawing.cpp). A quad's corners are basis points of texture-pixel
+    // positions: origin + axis1 (x - eyeOffset.x) + axis2 (y - eyeOffset.y).
+    // Untextured, through two triangles; p3 is the corner opposite p0.
+    void fillQuad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, Color c0, Color c1, Color c2,
+                  Color c3);
+    // The quad of the first rectangle, each of the first count textures sampled over its own
+    // rectangle, with per-vertex alpha; colours bottom-left, top-left, bottom-right, top-right.
+    void drawTexturedQuad(std::span<GpuTexture* const> textures, int32_t count, const AffineBasis3& basis,
+                          Vec2 eyeOffset, std::span<const RectF> rects, Color c0, Color c1, Color c2, Color c3);
+    // One texture at its opacity, nothing at opacity 0. A premultiplied texture takes the
+    // opacity on its colour channels too, as its blend adds them unscaled.
+    void drawOpacityQuad(GpuTexture* texture, const AffineBasis3& basis, Vec2 eyeOffset, const RectF& rect);
+    // The layout of a feathered quad of the texture rectangle seen from eye; the answer is the
+    // edges it feathered, none when two adjacent edges are drawn nearly parallel.
+    uint8_t layoutFeatheredQuad(FeatheredQuadLayout& layout, const AffineBasis3& basis, Vec2 eyeOffset, const Vec3& eye,
+                                const RectF& rect, uint8_t edges) const;
+    // A laid-out feathered quad with 0, 1 or 3 textures (the second and third sampled at
+    // chromaCoordinateScale of the first's coordinates); colours top-left, top-right,
+    // bottom-left, bottom-right, the ring fading from each to transparent.
+    void drawFeatheredQuad(std::span<GpuTexture* const> textures, int32_t count, const FeatheredQuadLayout& layout,
+                           Color c0, Color c1, Color c2, Color c3, uint8_t edges);
 
     WindowSwapChain* target() const { return target_; }
     ViewportSubject* window() const { return window_; }

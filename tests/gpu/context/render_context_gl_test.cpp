@@ -3,44 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "gpu/context/camera.h"
 #include "gpu/context/render_context.h"
-#include "gpu/device/graphics_device.h"
 #include "gpu/resources/device_surface.h"
 #include "gpu/resources/device_texture.h"
 #include "gpu/resources/device_vertex_buffer.h"
 #include "gpu/target/window_swap_chain.h"
-#include "host/d3d9/gl/gl_backend.h"
 #include "imaging/pictures/pixel_format.h"
-#include "tests/gpu/target/target_fixture.h"
+#include "tests/gpu/context/gl_context_fixture.h"
 
 namespace zt {
 namespace {
 
 using namespace host;
 
-class GlContext : public test::TargetTest {
-protected:
-    void SetUp() override {
-        test::TargetTest::SetUp();
-        // Fails where no GL context can be made: it never skips.
-        setD3D9Backend(std::make_shared<d3d9::GlBackend>());
-        stopGraphicsDeviceInstanceModule();
-        startGraphicsDeviceInstanceModule();
-        context = RenderContext::create();
-    }
-    void TearDown() override {
-        context.reset();
-        windows.clear();
-        stopGraphicsDeviceInstanceModule();
-        startGraphicsDeviceInstanceModule();
-        test::TargetTest::TearDown();
-    }
-    Ref<RenderContext> context;
-};
+using test::GlContext;
 
 constexpr uint32_t red = 0xFFFF0000u;
 constexpr uint32_t black = 0xFF000000u;

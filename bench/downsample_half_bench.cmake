@@ -1,0 +1,1 @@
+target_link_libraries(downsample_half_bench PRIVATE gpu imaging PkgConfig::PIXMAN)
