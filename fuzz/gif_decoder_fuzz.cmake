@@ -1,1 +1,2 @@
-target_link_libraries(gif_decoder_fuzz PRIVATE imaging)
+# The animated picture of playback drives the decoder too.
+target_link_libraries(gif_decoder_fuzz PRIVATE imaging media)

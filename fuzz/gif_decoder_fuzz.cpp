@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the GIF decoder the way its users drive it: the open test, the load,
 // the descriptor scan and frame-by-frame decoding from recorded positions, of whole frames and
-// of the part the screen shows (as the frame strip decodes them). Damaged data may raise the data
+// of the part the screen shows (as the frame strip decodes them); then the animated picture of
+// playback, composing frames in order and by jumps. Damaged data may raise the data
 // failures a loader catches (tryDecode); anything else (an assertion failure, a crash, a hang, a
 // sanitizer report) is a finding.
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include "foundation/streams/stream.h"
 #include "fuzz/loader_fuzz_support.h"
 #include "imaging/gif/gif_decoder.h"
+#include "imaging/pictures/pixel_format.h"
+#include "media/animation/animated_image.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ bool framesSmall(zt::Stream& stream) {
     return fits && small();
 }
 
+// The animated picture's frames, in order and then by jumps, read into a picture of its size.
+void animate(zt::Stream& stream, const zt::GifDecoder& decoder) {
+    if (int64_t(decoder.screenWidth()) * decoder.screenHeight() > zt::fuzz::maxFuzzPixels) return;
+    stream.seek(0);
+    zt::Ref<zt::MediaObject> media = zt::createAnimatedImage(&stream, false, u"fuzz.gif", false, false);
+    if (!media) return;
+    auto& animation = static_cast<zt::AnimatedImage&>(*media);
+    auto target = zt::createRowImage(media->info().width, media->info().height, zt::bgra32Format);
+    // Steps one after another, then jumps ahead and back, and one long after the end.
+    std::vector<int32_t> steps;
+    for (int32_t i = 0; i <= 12; ++i) steps.push_back(i);
+    for (int32_t i : {animation.frameCount() - 1, 5, 23, 1, 1 << 30}) steps.push_back(i);
+    for (int32_t step : steps) {
+        animation.seekToFrame(step);
+        animation.readFrameBitmap(target.get());
+    }
+}
+
 void run(zt::Stream& stream) {
     auto decoder = zt::GifDecoder::create();
     if (!decoder->isGifStream(stream) || !framesSmall(stream)) return;
@@ -54,6 +75,7 @@ void run(zt::Stream& stream) {
         stream.seek(position);
         decoder->decodeNextFrameOnScreen(stream, picture);
     }
+    animate(stream, *decoder);
 }
 
 } // namespace

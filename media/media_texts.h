@@ -244,4 +244,46 @@ inline constexpr int32_t crossFadeMs = 10;
 inline constexpr uint32_t voiceDrainPollMs = 10;
 inline constexpr int32_t voiceDrainPollLimit = 300;
 
+// Video objects: frame indices from decoder times in microseconds (frameScale = this constant /
+// frame duration); frames up to this far ahead are reached by decoding forward, farther ones by
+// seeking; a seek that finds no frame tries again this much later; a frame's index is its time
+// plus this share of a frame, truncated (the nearest index). A stream without a rate counts at
+// the default rate. At most this many videos decode in hardware at once; more failed requests in
+// a row than the limit make a video go on in software. A decoder that would get 8 threads gets 6.
+inline constexpr double videoTimeUnit = 1000000.0;
+inline constexpr double frameScaleConstant = 1.0;
+inline constexpr double forwardWindowSeconds = 2.0;
+inline constexpr double seekRetryOffset = 20000.0;
+inline constexpr double frameTimeFactor = 0.5;
+inline constexpr double defaultVideoFrameRate = 25.0;
+inline constexpr int32_t hardwareDecoderSlots = 10;
+inline constexpr int32_t failedDecodeLimit = 5;
+inline constexpr int32_t threadsAtEightProcessors = 6;
+inline constexpr const char16_t* codecMpeg2 = u"MPEG-2";
+inline constexpr const char16_t* codecMpeg4 = u"MPEG-4";
+inline constexpr const char16_t* codecH264 = u"H.264";
+inline constexpr const char16_t* codecVp9 = u"VP9";
+inline constexpr const char16_t* codecHevc = u"HEVC";
+inline constexpr const char16_t* codecOtherVideo = u"video";
+inline constexpr const char16_t* pixelFormatYuv420p = u"YUV420P";
+inline constexpr const char16_t* pixelFormatYuvj420p = u"YUVJ420P";
+inline constexpr const char16_t* pixelFormatNv12 = u"NV12";
+inline constexpr const char16_t* pixelFormatYuv420p10le = u"YUV420P10LE";
+inline constexpr const char16_t* pixelFormatNone = u"none";
+// Another format: this text and FFmpeg's number of it.
+inline constexpr const char16_t* pixelFormatOther = u"format ";
+inline constexpr const char16_t* logFailedDecode = u"Video: frame request failed in hardware, count ";
+inline constexpr const char16_t* logSoftwareFallback = u"Video: hardware decoding keeps failing; going on in software";
+
+// Animated pictures: the extension claimed (compared ignoring case), the milliseconds of the
+// frame rate and step times, and the codec name.
+inline constexpr const char16_t* animatedImageExtension = u".gif";
+inline constexpr double animationTimeConstant = 1000.0;
+inline constexpr const char16_t* animatedImageCodec = u"GIF";
+// The step time of the frame rate starts from this, so that a rate exists for any delays.
+inline constexpr int32_t animationLongestStep = 1000;
+// The checkpoint spacing and the frame count told for an animation that loops forever.
+inline constexpr int32_t animationCheckpointEvery = 10;
+inline constexpr int32_t endlessFrameCount = 1000000;
+
 } // namespace zt::mediaTexts

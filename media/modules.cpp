@@ -1,5 +1,6 @@
 #include "media/modules.h"
 
+#include "media/animation/animated_image.h"
 #include "media/audio/decoders/decoder_factory.h"
 #include "media/audio/ffmpeg/ffmpeg_audio_module.h"
 #include "media/audio/mpg123/mpg123_source.h"
@@ -11,6 +12,7 @@
 #include "media/core/media_registry.h"
 #include "media/ffmpeg/ffmpeg_module.h"
 #include "media/ffmpeg/hardware_decoding.h"
+#include "media/video/video_object.h"
 
 namespace zt {
 
@@ -29,6 +31,9 @@ const ModuleList& mediaModules() {
         // Ends before the streams: instances that the worker still holds close their sources.
         {"audio worker", startAudioWorkerModule, stopAudioWorkerModule},
         {"media registry", startMediaRegistryModule, stopMediaRegistryModule},
+        // The factories of openMediaObject: animated pictures go in front of video.
+        {"video objects", startVideoObjectModule, stopVideoObjectModule},
+        {"animated pictures", startAnimatedImageModule, stopAnimatedImageModule},
         {"mpg123", startMpg123Module, stopMpg123Module},
         // Ends first: the decoder libraries go before the stream hooks they were given.
         {"audio decoders", startAudioDecoderModule, stopAudioDecoderModule},

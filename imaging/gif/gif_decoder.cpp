@@ -250,6 +250,7 @@ bool GifDecoder::decodeImageData(Stream& stream) {
 }
 
 bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture, bool onScreen) {
+    frameComplete_ = false;
     if (!setUpFrame(onScreen)) {
         skipBytes(stream, 1);
         GifLzwReader::skipSubBlocks(stream);
@@ -257,7 +258,8 @@ bool GifDecoder::decodeFrame(Stream& stream, Ref<Bitmap>& picture, bool onScreen
     }
     picture = Bitmap::create(keptWidth_, keptHeight_, bgra32Format);
     if (!decodeImageData(stream)) return false;
-    return renderFrame(*picture);
+    frameComplete_ = renderFrame(*picture);
+    return frameComplete_;
 }
 
 template <typename Visit> void GifDecoder::forEachRowInStreamOrder(int32_t height, Visit visit) const {
@@ -288,6 +290,7 @@ bool GifDecoder::renderFrame(Bitmap& picture) {
 
 void GifDecoder::load(Stream& stream, Ref<Bitmap>& picture) {
     picture = nullptr;
+    frameComplete_ = false;
     animated_ = false;
     loopCount_ = 1;
     hasLoopExtension_ = false;
@@ -340,6 +343,7 @@ bool GifDecoder::decodeNextFrameOnScreen(Stream& stream, Ref<Bitmap>& picture) {
 
 bool GifDecoder::findNextFrame(Stream& stream, Ref<Bitmap>& picture) {
     picture = nullptr;
+    frameComplete_ = false;
     pixelIndices_.reset();
     restoreTransparentEntry();
     graphicControlSeen_ = false;

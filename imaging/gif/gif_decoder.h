@@ -84,6 +84,9 @@ public:
     // Passes over the next image: its descriptor and the graphic-control bytes before it are
     // read, its colour table and data skipped. False at the trailer or the end of the data.
     bool readNextImageDescriptor(Stream& stream);
+    // Whether the last frame decoded (by load or the decodeNext calls) had all its data and was
+    // rendered: a frame whose data fails is transparent where the data ran out.
+    bool frameComplete() const { return frameComplete_; }
 
     void setProgress(GifProgressCallback callback, void* context) {
         progressCallback_ = callback;
@@ -162,6 +165,7 @@ private:
     bool animated_ = false;
     int32_t loopCount_ = 1;
     bool hasLoopExtension_ = false;
+    bool frameComplete_ = false;
     uint8_t header_[13]{};
     uint8_t descriptor_[9]{};
     uint8_t graphicControl_[6]{};

@@ -1,0 +1,227 @@
+// Playing a 1920 x 1080 H.264 clip of 120 frames through the video object, frame after frame
+// (seekToFrame, then readFramePlanes into a surface in memory: decoding and the plane copy),
+// against FFmpeg decoding the same bytes alone (read, send and receive, no conversion) with the
+// same threads. The clip is encoded by the benchmark through libavcodec at its start.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "foundation/core/modules.h"
+#include "foundation/streams/stream.h"
+#include "foundation/threads/thread.h"
+#include "imaging/modules.h"
+#include "media/modules.h"
+#include "media/video/video_object.h"
+#include "platform/modules.h"
+#include "tests/media/cpu_media_surface.h"
+
+namespace {
+
+constexpr int width = 1920;
+constexpr int height = 1080;
+constexpr int frameCount = 120;
+
+void check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+// A moving gradient with a little texture: every frame differs everywhere, as in camera footage.
+void paint(AVFrame* frame, int index) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = frame->data[0] + y * frame->linesize[0];
+        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((x + y + index * 4) / 4 + ((x * y) & 7));
+    }
+    for (int plane = 1; plane < 3; ++plane)
+        for (int y = 0; y < height / 2; ++y) {
+            uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+            for (int x = 0; x < width / 2; ++x) row[x] = static_cast<uint8_t>(128 + plane * ((x + index) / 16 % 32));
+        }
+}
+
+// The clip in Matroska, in memory.
+std::vector<uint8_t> encodeClip() {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    check(codec, "no H.264 encoder");
+    AVCodecContext* encoder = avcodec_alloc_context3(codec);
+    encoder->width = width;
+    encoder->height = height;
+    encoder->time_base = {1, 25};
+    encoder->framerate = {25, 1};
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->gop_size = 25;
+    encoder->max_b_frames = 2;
+    av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
+    AVFormatContext* output = nullptr;
+    check(avformat_alloc_output_context2(&output, nullptr, "matroska", nullptr) >= 0, "no muxer");
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(encoder, codec, nullptr) >= 0, "encoder did not open");
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, encoder);
+    stream->time_base = encoder->time_base;
+    check(avio_open_dyn_buf(&output->pb) >= 0, "no output buffer");
+    check(avformat_write_header(output, nullptr) >= 0, "no header");
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    check(av_frame_get_buffer(frame, 0) >= 0, "no frame");
+    AVPacket* packet = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(encoder, packet) >= 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(output, packet) >= 0, "write failed");
+        }
+    };
+    for (int i = 0; i < frameCount; ++i) {
+        check(av_frame_make_writable(frame) >= 0, "frame not writable");
+        paint(frame, i);
+        frame->pts = i;
+        check(avcodec_send_frame(encoder, frame) >= 0, "encoding failed");
+        drain();
+    }
+    avcodec_send_frame(encoder, nullptr);
+    drain();
+    av_write_trailer(output);
+    uint8_t* bytes = nullptr;
+    const int size = avio_close_dyn_buf(output->pb, &bytes);
+    output->pb = nullptr;
+    std::vector<uint8_t> clip(bytes, bytes + size);
+    av_free(bytes);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avformat_free_context(output);
+    return clip;
+}
+
+const std::vector<uint8_t>& clip() {
+    static const std::vector<uint8_t> bytes = encodeClip();
+    return bytes;
+}
+
+// The threads the video object asks for, as its decoder clamps them.
+int decodingThreads() {
+    return std::clamp(zt::videoDecodingThreads(zt::processorCount(), true, true), 1, 8);
+}
+
+// With copy false only the decoding part of the work is measured.
+void playVideo(benchmark::State& state, bool copy) {
+    const std::vector<uint8_t>& bytes = clip();
+    auto surface = zt::test::CpuMediaSurface::create(width, height, zt::test::CpuMediaSurface::Layout::planar, 8);
+    zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
+    stream->writeExact(bytes.data(), static_cast<int32_t>(bytes.size()));
+    for (auto _ : state) {
+        stream->seek(0);
+        zt::Ref<zt::MediaObject> video = zt::createVideoObject(stream.get(), false, u"clip.mkv", false, true);
+        if (!video) {
+            state.SkipWithError("the clip did not open");
+            return;
+        }
+        for (int i = 0; i < frameCount; ++i)
+            if (!video->seekToFrame(i) || (copy && !video->readFramePlanes(surface.get()))) {
+                state.SkipWithError("a frame failed");
+                return;
+            }
+    }
+    state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void videoObject(benchmark::State& state) {
+    playVideo(state, true);
+}
+
+void videoObjectDecodingOnly(benchmark::State& state) {
+    playVideo(state, false);
+}
+
+struct MemoryInput {
+    const std::vector<uint8_t>* bytes;
+    int64_t position = 0;
+};
+
+int readMemory(void* opaque, uint8_t* buffer, int size) {
+    auto& input = *static_cast<MemoryInput*>(opaque);
+    const auto left = static_cast<int64_t>(input.bytes->size()) - input.position;
+    const int n = static_cast<int>(std::min<int64_t>(size, left));
+    if (n <= 0) return AVERROR_EOF;
+    std::memcpy(buffer, input.bytes->data() + input.position, static_cast<std::size_t>(n));
+    input.position += n;
+    return n;
+}
+
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+    auto& input = *static_cast<MemoryInput*>(opaque);
+    const auto size = static_cast<int64_t>(input.bytes->size());
+    if (whence == AVSEEK_SIZE) return size;
+    const int64_t base = (whence & 3) == SEEK_CUR ? input.position : (whence & 3) == SEEK_END ? size : 0;
+    input.position = base + offset;
+    return input.position;
+}
+
+void ffmpegAlone(benchmark::State& state) {
+    MemoryInput input{&clip()};
+    for (auto _ : state) {
+        input.position = 0;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(32768));
+        AVIOContext* io = avio_alloc_context(buffer, 32768, 0, &input, readMemory, nullptr, seekMemory);
+        AVFormatContext* format = avformat_alloc_context();
+        format->pb = io;
+        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(format, nullptr) < 0) {
+            state.SkipWithError("the clip did not open");
+            return;
+        }
+        const AVCodecParameters* parameters = format->streams[0]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        AVCodecContext* decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, parameters);
+        decoder->thread_count = decodingThreads();
+        avcodec_open2(decoder, codec, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        int frames = 0;
+        auto receive = [&] {
+            while (avcodec_receive_frame(decoder, frame) >= 0) ++frames;
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            receive();
+        }
+        avcodec_send_packet(decoder, nullptr);
+        receive();
+        if (frames != frameCount) state.SkipWithError("wrong frame count");
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(videoObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(videoObjectDecodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ffmpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules, zt::platformModules, zt::mediaModules};
+    return zt::bench::runWithRatios(
+        argc, argv,
+        {{"videoObject/real_time", "ffmpegAlone/real_time", "video object, frames into the surface"},
+         {"videoObjectDecodingOnly/real_time", "ffmpegAlone/real_time", "video object, frames made current only"}});
+}
