@@ -59,7 +59,7 @@ void takeDoubleClick(MSG& message) {
     const bool wanted = withWindow(message.hwnd, false, [](Window& w) {
         return w.windowClass && (w.windowClass->record.style & CS_DBLCLKS) != 0;
     });
-    if (!wanted) message.message -= 1;
+    if (!wanted) message.message -= 2;
 }
 
 void routeKey(MSG& message) {
