@@ -13,6 +13,7 @@
 #include "host/winsys/keyboard.h"
 #include "host/winsys/pointer.h"
 #include "host/winsys/system_metrics.h"
+#include "tests/host/gdi/dib_sections.h"
 #include "tests/host/winsys/sdl/sdl_windows.h"
 
 // Last: Xlib's macros would rename words of the headers above.
@@ -346,8 +347,21 @@ TEST_F(SdlInput, CursorsAndTheScreenSaverReachSdl) {
     HCURSOR wait = LoadCursorW(0, reinterpret_cast<const char16_t*>(IDC_WAIT));
     ASSERT_NE(wait, HCURSOR(0));
     SetCursor(wait);
-    EXPECT_NE(SDL_GetCursor(), arrow);
+    SDL_Cursor* waiting = SDL_GetCursor();
+    EXPECT_NE(waiting, arrow);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    // A cursor drawn by the program: SDL's colour cursor of its pixels.
+    Section colour(8, -8, 32);
+    for (std::size_t i = 0; i < 64; ++i) colour.bits[i * 4 + 3] = 0xFF;
+    const ICONINFO info{FALSE, 3, 4, colour.bitmap, colour.bitmap};
+    HCURSOR drawn = CreateIconIndirect(&info);
+    ASSERT_NE(drawn, HCURSOR(0));
+    SetCursor(drawn);
+    EXPECT_NE(SDL_GetCursor(), waiting);
+    EXPECT_NE(SDL_GetCursor(), arrow);
+    SetCursor(wait);
+    EXPECT_EQ(SDL_GetCursor(), waiting);
+    DestroyIcon(drawn);
     SetCursor(0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     SetCursor(LoadCursorW(0, reinterpret_cast<const char16_t*>(IDC_ARROW)));
