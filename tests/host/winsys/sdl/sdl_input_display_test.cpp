@@ -341,6 +341,22 @@ TEST_F(SdlInput, TheKeyboardFocusMovesTheActivation) {
     EXPECT_EQ(logged(WM_KEYDOWN).at(0).window, first);
 }
 
+TEST_F(SdlInput, TheFirstClickIntoAnInactiveWindowArrivesAndActivatesIt) {
+    const HWND first = focused({100, 100, 400, 300});
+    const HWND second = focused({500, 150, 800, 350});
+    ASSERT_EQ(GetActiveWindow(), second);
+    messageLog.clear();
+    pointAt(first, {20, 30});
+    button(1, true);
+    button(1, false);
+    ASSERT_TRUE(pumpUntilLogged(WM_LBUTTONUP));
+    ASSERT_FALSE(logged(WM_LBUTTONDOWN).empty());
+    EXPECT_EQ(logged(WM_LBUTTONDOWN)[0].window, first);
+    EXPECT_EQ(logged(WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(20, 30));
+    EXPECT_EQ(GetActiveWindow(), first);
+    EXPECT_TRUE(pumpUntil([&] { return SDL_GetKeyboardFocus() == driver_->sdlWindow(first); }));
+}
+
 TEST_F(SdlInput, CursorsAndTheScreenSaverReachSdl) {
     focused();
     SDL_Cursor* arrow = SDL_GetCursor();
