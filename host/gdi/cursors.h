@@ -19,17 +19,6 @@ constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
 constexpr UINT LR_SHARED = 0x8000;
 
-// The system's cursors.
-constexpr uintptr_t IDC_IBEAM = 32513;
-constexpr uintptr_t IDC_WAIT = 32514;
-constexpr uintptr_t IDC_CROSS = 32515;
-constexpr uintptr_t IDC_UPARROW = 32516;
-constexpr uintptr_t IDC_SIZEALL = 32646;
-constexpr uintptr_t IDC_NO = 32648;
-constexpr uintptr_t IDC_HAND = 32649;
-constexpr uintptr_t IDC_APPSTARTING = 32650;
-constexpr uintptr_t IDC_HELP = 32651;
-
 // The resource type a cursor is embedded under: the whole cursor file (zt_embed(target name 12 file)).
 constexpr uint16_t RT_GROUP_CURSOR = 12;
 

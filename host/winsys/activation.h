@@ -36,6 +36,9 @@ constexpr DWORD FLASHW_STOP = 0;
 constexpr DWORD FLASHW_CAPTION = 1;
 constexpr DWORD FLASHW_TRAY = 2;
 constexpr DWORD FLASHW_ALL = 3;
+// Until stopped; until the window comes to the foreground.
+constexpr DWORD FLASHW_TIMER = 4;
+constexpr DWORD FLASHW_TIMERNOFG = 12;
 
 // Tells the driver to draw the user's eye to the window; FALSE for a size other than 32 or a
 // window that does not exist.

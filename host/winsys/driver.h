@@ -89,6 +89,9 @@ public:
     virtual void windowActivated(HWND) {}
     // FlashWindowEx's request (activation.h).
     virtual void flashWindow(HWND, DWORD, UINT, DWORD) {}
+    // A window took the mouse capture (SetCapture), or none holds it any more (0): the display
+    // keeps sending the pointer to it while it is outside.
+    virtual void mouseCaptured(HWND) {}
     // Where the input method's composition window goes (the window's client coordinates), and its font.
     virtual void imeCompositionWindow(HWND, POINT) {}
     virtual void imeCompositionFont(HWND, const LOGFONTW&) {}

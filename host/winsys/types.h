@@ -196,6 +196,7 @@ constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
 constexpr UINT WM_NCXBUTTONDOWN = 0x00AB;
@@ -326,6 +327,13 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr WPARAM MK_XBUTTON1 = 0x0020;
+constexpr WPARAM MK_XBUTTON2 = 0x0040;
+// The button of an XBUTTON message, in the high word of wParam.
+constexpr WORD XBUTTON1 = 0x0001;
+constexpr WORD XBUTTON2 = 0x0002;
+// One notch of the wheel.
+constexpr int32_t WHEEL_DELTA = 120;
 
 // WM_NCHITTEST answers: outside, the client area, the caption, and the frame's sizing borders
 // (10 to 17) and plain border.
@@ -409,12 +417,21 @@ constexpr int32_t IDYES = 6;
 constexpr int32_t IDNO = 7;
 constexpr int32_t IDTRYAGAIN = 10;
 constexpr int32_t IDCONTINUE = 11;
+// The system's cursors; the default procedure shows the sizing ones over a frame's borders.
 constexpr uintptr_t IDC_ARROW = 32512;
-// The sizing cursors the default procedure shows over a frame's borders.
+constexpr uintptr_t IDC_IBEAM = 32513;
+constexpr uintptr_t IDC_WAIT = 32514;
+constexpr uintptr_t IDC_CROSS = 32515;
+constexpr uintptr_t IDC_UPARROW = 32516;
 constexpr uintptr_t IDC_SIZENWSE = 32642;
 constexpr uintptr_t IDC_SIZENESW = 32643;
 constexpr uintptr_t IDC_SIZEWE = 32644;
 constexpr uintptr_t IDC_SIZENS = 32645;
+constexpr uintptr_t IDC_SIZEALL = 32646;
+constexpr uintptr_t IDC_NO = 32648;
+constexpr uintptr_t IDC_HAND = 32649;
+constexpr uintptr_t IDC_APPSTARTING = 32650;
+constexpr uintptr_t IDC_HELP = 32651;
 
 // Results and error numbers of the window system.
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);

@@ -14,6 +14,7 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    ::testing::AddGlobalTestEnvironment(new zt::test::DisplayEnvironment(true));
+    // A screen apart from the null driver's monitor, so that its facts are seen to come from the server.
+    ::testing::AddGlobalTestEnvironment(new zt::test::DisplayEnvironment(true, {1600, 1200, 120}));
     return zt::test::runTests(argc, argv, {zt::foundationModules, zt::imagingModules, zt::platformModules});
 }

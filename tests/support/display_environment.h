@@ -11,8 +11,10 @@ namespace zt::test {
 
 class DisplayEnvironment : public ::testing::Environment {
 public:
-    explicit DisplayEnvironment(bool sdlDriver)
-        : sdlDriver_(sdlDriver) {}
+    // The screen is the one of the Xvfb it starts.
+    explicit DisplayEnvironment(bool sdlDriver, XvfbScreen screen = {})
+        : sdlDriver_(sdlDriver)
+        , server_(screen) {}
     void SetUp() override;
     void TearDown() override;
 

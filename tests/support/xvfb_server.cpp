@@ -78,8 +78,10 @@ bool XvfbServer::startOn(int number) {
     // its last client leaves, which under load takes long enough for the window manager and the
     // tests to miss it.
     const std::string fd = std::to_string(fds[1]), name = ":" + std::to_string(number);
-    const char* argv[] = {"Xvfb",         name.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                          "1920x1080x24", "-nolisten",  "tcp",        "-noreset", nullptr};
+    const std::string size = std::to_string(screen_.width) + "x" + std::to_string(screen_.height) + "x24";
+    const std::string dpi = std::to_string(screen_.dpi);
+    const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen",  "0",    size.c_str(),
+                          "-dpi", dpi.c_str(),  "-nolisten",  "tcp",      "-noreset", nullptr};
     int pid = spawnQuietly(argv, fds[1]);
     close(fds[1]);
     if (pid <= 0) {

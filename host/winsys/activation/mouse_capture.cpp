@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/winsys/driver.h"
 #include "host/winsys/windows/window_table.h"
 
 namespace host {
@@ -18,6 +19,7 @@ HWND SetCapture(HWND window) {
         std::lock_guard guard(table().lock);
         previous = std::exchange(table().capture, window);
     }
+    if (previous != window) driver().mouseCaptured(window);
     if (previous && previous != window) send(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(window));
     return previous;
 }
@@ -28,6 +30,7 @@ BOOL ReleaseCapture() {
         std::lock_guard guard(table().lock);
         previous = std::exchange(table().capture, 0);
     }
+    if (previous) driver().mouseCaptured(0);
     if (previous) send(previous, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

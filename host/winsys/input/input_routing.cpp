@@ -47,6 +47,21 @@ POINT pointOf(LPARAM lParam) {
             static_cast<int16_t>(HIWORD(static_cast<uint64_t>(lParam)))};
 }
 
+bool isDoubleClick(UINT message) {
+    return message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK ||
+           message == WM_XBUTTONDBLCLK;
+}
+
+// The display reports the second click of a double click as such; a window whose class does not
+// ask for double clicks gets it as a second press.
+void takeDoubleClick(MSG& message) {
+    if (!isDoubleClick(message.message)) return;
+    const bool wanted = withWindow(message.hwnd, false, [](Window& w) {
+        return w.windowClass && (w.windowClass->record.style & CS_DBLCLKS) != 0;
+    });
+    if (!wanted) message.message -= 2;
+}
+
 void routeKey(MSG& message) {
     const HWND focus = GetFocus();
     std::lock_guard guard(table().lock);
@@ -64,6 +79,7 @@ bool routeMouse(MSG& message) {
         ScreenToClient(capture, &client);
         message.hwnd = capture;
         message.lParam = MAKELPARAM(client.x, client.y);
+        takeDoubleClick(message);
         return true;
     }
     const HWND window = message.hwnd;
@@ -81,6 +97,8 @@ bool routeMouse(MSG& message) {
     if (!IsWindow(window)) return false;
     send(window, WM_SETCURSOR, static_cast<WPARAM>(window), hitAndMessage);
     if (eaten) return false;
+    // The frame's double clicks come whatever the class asks (the caption's maximises).
+    if (hit == HTCLIENT) takeDoubleClick(message);
     if (hit != HTCLIENT) {
         message.message = nonClientMessage(message.message);
         message.wParam = static_cast<WPARAM>(hit);

@@ -3,14 +3,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/kernel/file_names.h"
+#include "host/winsys/activation.h"
 #include "host/winsys/clipboard.h"
 #include "host/winsys/graphics_layer.h"
+#include "host/winsys/keyboard.h"
 #include "host/winsys/messages.h"
 #include "host/winsys/painting.h"
+#include "host/winsys/sdl/key_codes.h"
 #include "host/winsys/sdl/message_box_layout.h"
+#include "host/winsys/sdl/x_screen.h"
 #include "host/winsys/window_stores.h"
 #include "host/winsys/windows.h"
 #include "host/winsys/winsys_constants.h"
@@ -66,6 +72,59 @@ void showIcon(SDL_Window* sdl, HICON icon) {
     SDL_FreeSurface(surface);
 }
 
+// The system's cursors by their IDC_ numbers, as SDL draws them; the others show the arrow.
+SDL_SystemCursor systemCursorOf(uintptr_t id) {
+    struct Pair {
+        uintptr_t id;
+        SDL_SystemCursor cursor;
+    };
+    static constexpr Pair pairs[] = {
+        {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},       {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
+        {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},         {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
+        {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE}, {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
+        {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},     {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
+        {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},   {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+        {IDC_HAND, SDL_SYSTEM_CURSOR_HAND},         {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
+    };
+    for (const Pair& p : pairs)
+        if (p.id == id) return p.cursor;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// A cursor of the shape's pixels with its hot spot; null when SDL cannot make it.
+SDL_Cursor* drawnCursor(const CursorShape& shape) {
+    if (shape.width <= 0 || shape.height <= 0 ||
+        shape.pixels.size() != static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height))
+        return nullptr;
+    std::vector<uint32_t> pixels = shape.pixels;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), shape.width, shape.height, 32,
+                                                              shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, shape.hotSpot.x, shape.hotSpot.y);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
+// The characters of keys that SDL types nothing for; none for the others.
+char16_t controlCharacter(UINT key, bool ctrl) {
+    if (ctrl && key >= 'A' && key <= 'Z') return static_cast<char16_t>(key - 'A' + 1);
+    switch (key) {
+    case VK_RETURN:
+        return u'\r';
+    case VK_BACK:
+        return u'\b';
+    case VK_TAB:
+        return u'\t';
+    case VK_ESCAPE:
+        return 0x1B;
+    default:
+        return 0;
+    }
+}
+
+// The longest a key's text waits for TranslateMessage: a program that translates no keys keeps none.
+constexpr std::size_t typedKeysKept = 64;
+
 std::string titleOf(HWND window) {
     std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int32_t>(text.size()))));
@@ -78,6 +137,8 @@ std::unique_ptr<SdlDriver> SdlDriver::start(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, sdlVideoBackend);
     // The program decides when it ends, not the closing of its last window.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The click that brings a window of ours forward reaches it, as the system's first click does.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -87,17 +148,25 @@ std::unique_ptr<SdlDriver> SdlDriver::start(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
+    // Typed text comes as SDL's text events from the start, an input method's results with it.
+    SDL_StartTextInput();
     return std::unique_ptr<SdlDriver>(new SdlDriver(wake));
 }
 
 SdlDriver::SdlDriver(uint32_t wakeEvent)
-    : wakeEvent_(wakeEvent) {}
+    : wakeEvent_(wakeEvent)
+    , screenDpi_(xScreenDpi()) {}
 
 // SDL's video stays open to the end of the process: the GL driver it loaded for the windows
 // stays loaded with it.
 SdlDriver::~SdlDriver() {
     std::lock_guard guard(lock_);
     for (auto& [handle, shown] : windows_) SDL_DestroyWindow(shown.window);
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+    for (auto& [id, cursor] : systemCursors_) SDL_FreeCursor(cursor);
+    if (drawnCursor_) SDL_FreeCursor(drawnCursor_);
+    SDL_EnableScreenSaver();
 }
 
 SDL_Window* SdlDriver::sdlWindow(HWND window) const {
@@ -207,7 +276,15 @@ void SdlDriver::follow(HWND window, SDL_Window* sdl, bool placed) {
     }
     // A window minimised on the display is hidden there too, and stays so while it is minimised.
     const bool minimisedThere = (style & WS_MINIMIZE) && (flags & SDL_WINDOW_MINIMIZED);
-    if ((flags & SDL_WINDOW_HIDDEN) && !minimisedThere) SDL_ShowWindow(sdl);
+    if ((flags & SDL_WINDOW_HIDDEN) && !minimisedThere) {
+        // Activation, when the show brings it, follows at once (windowActivated).
+        const bool inactive = GetActiveWindow() != window;
+        {
+            std::lock_guard guard(lock_);
+            windows_[window].shownInactive = inactive;
+        }
+        SDL_ShowWindow(sdl);
+    }
     if ((style & WS_MINIMIZE) && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sdl);
     if ((style & WS_MAXIMIZE) && !(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sdl);
     const bool topmost = ex & WS_EX_TOPMOST;
@@ -266,7 +343,36 @@ int32_t SdlDriver::messageBox(HWND owner, const std::u16string& text, const std:
 }
 
 std::vector<DisplayInfo> SdlDriver::displays() {
-    return {DisplayInfo{}};
+    std::vector<DisplayInfo> all;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect b, usable;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = b;
+        DisplayInfo d;
+        d.bounds = {b.x, b.y, b.x + b.w, b.y + b.h};
+        d.workArea = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+        d.primary = all.empty();
+        d.deviceName = "\\\\.\\DISPLAY" + std::to_string(i + 1);
+        float diagonal = 0, horizontal = 0, vertical = 0;
+        if (SDL_GetDisplayDPI(i, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0)
+            d.dpi = static_cast<int32_t>(horizontal + 0.5f);
+        else
+            d.dpi = screenDpi_ > 0 ? screenDpi_ : 96;
+        SDL_DisplayMode mode;
+        if (SDL_GetCurrentDisplayMode(i, &mode) == 0) {
+            d.refreshRate = mode.refresh_rate;
+            // Pixels of four bytes are 32-bit pixels to the system, whatever their padding.
+            d.bitsPerPixel =
+                SDL_BYTESPERPIXEL(mode.format) == 4 ? 32 : static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format));
+            d.greenBits16 = mode.format == SDL_PIXELFORMAT_RGB555 ? 5 : 6;
+        } else {
+            d.refreshRate = 0;
+        }
+        all.push_back(d);
+    }
+    if (all.empty()) all.push_back(DisplayInfo{});
+    return all;
 }
 
 FrameMetrics SdlDriver::frameMetrics() {
@@ -287,19 +393,240 @@ bool SdlDriver::windowFrame(HWND window, RECT& widths) {
 }
 
 POINT SdlDriver::cursorPos() {
-    return {0, 0};
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
 }
 
-void SdlDriver::moveCursor(POINT) {}
-
-void SdlDriver::cursorChanged(const CursorShape*) {}
-
-std::u16string SdlDriver::keyCharacters(const MSG&, const uint8_t[256]) {
-    return {};
+void SdlDriver::moveCursor(POINT point) {
+    SDL_WarpMouseGlobal(point.x, point.y);
 }
 
-bool SdlDriver::keepDisplayOn(bool) {
+void SdlDriver::cursorChanged(const CursorShape* shape) {
+    if (!shape) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Cursor* cursor = nullptr;
+    SDL_Cursor* replaced = nullptr;
+    if (shape->standardId) {
+        auto it = systemCursors_.find(shape->standardId);
+        if (it == systemCursors_.end()) {
+            cursor = SDL_CreateSystemCursor(systemCursorOf(shape->standardId));
+            if (cursor) systemCursors_[shape->standardId] = cursor;
+        } else {
+            cursor = it->second;
+        }
+    } else if ((cursor = drawnCursor(*shape))) {
+        replaced = std::exchange(drawnCursor_, cursor);
+    }
+    if (!cursor) return;
+    SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (replaced) SDL_FreeCursor(replaced);
+}
+
+std::u16string SdlDriver::keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) {
+    std::u16string text;
+    {
+        std::lock_guard guard(lock_);
+        auto it = std::find_if(typed_.begin(), typed_.end(),
+                               [&](const TypedKey& t) { return t.key == keyDown.wParam && t.param == keyDown.lParam; });
+        if (it != typed_.end()) {
+            text = it->text;
+            typed_.erase(typed_.begin(), it + 1);
+        }
+    }
+    const bool ctrl = keyState[VK_CONTROL] & 0x80, alt = keyState[VK_MENU] & 0x80;
+    // Ctrl with Alt is AltGr, which types the layout's third characters.
+    const UINT key = static_cast<UINT>(keyDown.wParam & 0xFF);
+    if (ctrl && !alt) {
+        const char16_t c = controlCharacter(key, true);
+        return c ? std::u16string(1, c) : std::u16string();
+    }
+    if (!text.empty()) return text;
+    const char16_t c = controlCharacter(key, false);
+    return c ? std::u16string(1, c) : std::u16string();
+}
+
+bool SdlDriver::keepDisplayOn(bool on) {
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
     return true;
+}
+
+void SdlDriver::windowActivated(HWND window) {
+    SDL_Window* sdl = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        it->second.shownInactive = false;
+        sdl = it->second.window;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(sdl);
+    if (!(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_INPUT_FOCUS))) SDL_RaiseWindow(sdl);
+}
+
+void SdlDriver::flashWindow(HWND window, DWORD flags, UINT, DWORD) {
+    SDL_Window* sdl = sdlWindow(window);
+    if (!sdl) return;
+    const SDL_FlashOperation operation = flags == FLASHW_STOP                             ? SDL_FLASH_CANCEL
+                                         : (flags & FLASHW_TIMERNOFG) == FLASHW_TIMERNOFG ? SDL_FLASH_UNTIL_FOCUSED
+                                                                                          : SDL_FLASH_BRIEFLY;
+    SDL_FlashWindow(sdl, operation);
+}
+
+// SDL captures for the window under the pointer while one of ours has the keyboard.
+void SdlDriver::mouseCaptured(HWND window) {
+    SDL_CaptureMouse(window && sdlWindow(window) ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlDriver::imeCompositionWindow(HWND, POINT position) {
+    SDL_Rect r{position.x, position.y, 1, std::max(1, int(imeFontHeight_))};
+    SDL_SetTextInputRect(&r);
+}
+
+void SdlDriver::imeCompositionFont(HWND, const LOGFONTW& font) {
+    imeFontHeight_ = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+HWND SdlDriver::keyTarget(uint32_t windowId) const {
+    const HWND active = GetActiveWindow();
+    return active ? active : windowOfId(windowId);
+}
+
+WPARAM SdlDriver::mouseKeys() const {
+    WPARAM keys = buttons_;
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) keys |= MK_SHIFT;
+    if (mod & KMOD_CTRL) keys |= MK_CONTROL;
+    return keys;
+}
+
+bool SdlDriver::keyEvent(const SDL_Event& event) {
+    const SDL_KeyboardEvent& e = event.key;
+    const KeyCode* known = keyCodeOf(e.keysym.scancode);
+    const HWND window = known ? keyTarget(e.windowID) : 0;
+    if (!window) return false;
+    KeyCode key = *known;
+    if (!(e.keysym.mod & KMOD_NUM)) key.virtualKey = keypadKeyWithoutNumLock(key.virtualKey);
+    // A letter's virtual key is the one the layout puts on the key.
+    const SDL_Keycode sym = e.keysym.sym;
+    if (key.virtualKey >= 'A' && key.virtualKey <= 'Z' && sym >= 'a' && sym <= 'z')
+        key.virtualKey = static_cast<UINT>(sym - 'a' + 'A');
+    const bool released = e.type == SDL_KEYUP;
+    const bool alt = key.virtualKey == VK_MENU;
+    // SDL's modifiers already leave out a modifier being released.
+    const bool altHeld = (e.keysym.mod & KMOD_ALT) || (alt && !released);
+    const bool ctrlHeld = e.keysym.mod & KMOD_CTRL;
+    // Alt makes system keys (with Ctrl it is AltGr, which types), as do F10 and Alt's own release.
+    const bool system = (altHeld && !ctrlHeld) || key.virtualKey == VK_F10 || (alt && released && !ctrlHeld);
+    const UINT message = released ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    const MSG m{window,        message,    key.virtualKey, keyMessageParam(key, altHeld, e.repeat != 0, released),
+                messageTime(), cursorPos()};
+    queueInputMessage(m);
+    if (released) return false;
+    std::lock_guard guard(lock_);
+    typed_.push_back({m.wParam, m.lParam, {}});
+    if (typed_.size() > typedKeysKept) typed_.pop_front();
+    return true;
+}
+
+void SdlDriver::textEvent(const SDL_Event& event, bool followsKey) {
+    const std::u16string text = wideName(event.text.text);
+    if (followsKey) {
+        std::lock_guard guard(lock_);
+        if (!typed_.empty()) typed_.back().text += text;
+        return;
+    }
+    HWND target = GetFocus();
+    if (!target) target = keyTarget(event.text.windowID);
+    if (!target) return;
+    const POINT at = cursorPos();
+    for (char16_t c : text) queueInputMessage({target, WM_CHAR, c, 1, messageTime(), at});
+}
+
+void SdlDriver::motionEvent(const SDL_Event& event) {
+    const SDL_MouseMotionEvent& e = event.motion;
+    const HWND window = windowOfId(e.windowID);
+    if (!window) return;
+    queueInputMessage({window, WM_MOUSEMOVE, mouseKeys(), MAKELPARAM(e.x, e.y), messageTime(), cursorPos()});
+}
+
+void SdlDriver::buttonEvent(const SDL_Event& event) {
+    const SDL_MouseButtonEvent& e = event.button;
+    struct Button {
+        WPARAM held;
+        UINT down;
+        WORD x;
+    };
+    Button b{};
+    switch (e.button) {
+    case SDL_BUTTON_LEFT:
+        b = {MK_LBUTTON, WM_LBUTTONDOWN, 0};
+        break;
+    case SDL_BUTTON_MIDDLE:
+        b = {MK_MBUTTON, WM_MBUTTONDOWN, 0};
+        break;
+    case SDL_BUTTON_RIGHT:
+        b = {MK_RBUTTON, WM_RBUTTONDOWN, 0};
+        break;
+    case SDL_BUTTON_X1:
+        b = {MK_XBUTTON1, WM_XBUTTONDOWN, XBUTTON1};
+        break;
+    case SDL_BUTTON_X2:
+        b = {MK_XBUTTON2, WM_XBUTTONDOWN, XBUTTON2};
+        break;
+    default:
+        return;
+    }
+    const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+    if (pressed)
+        buttons_ |= b.held;
+    else
+        buttons_ &= ~b.held;
+    const HWND window = windowOfId(e.windowID);
+    if (!window) return;
+    // Every second click of a run is a double click (the core gives it as a press to classes
+    // that do not ask for them).
+    const UINT message = !pressed ? b.down + 1 : e.clicks % 2 == 0 ? b.down + 2 : b.down;
+    const WPARAM wParam = mouseKeys() | (b.x ? MAKEWPARAM(0, b.x) : 0);
+    queueInputMessage({window, message, wParam, MAKELPARAM(e.x, e.y), messageTime(), cursorPos()});
+}
+
+void SdlDriver::wheelEvent(const SDL_Event& event) {
+    const SDL_MouseWheelEvent& e = event.wheel;
+    const float y = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.preciseY : e.preciseY;
+    wheelCarry_ += static_cast<double>(y) * WHEEL_DELTA;
+    // The high word holds the delta: more at once waits for the next event.
+    const auto delta = static_cast<int32_t>(std::clamp(wheelCarry_, -32767.0, 32767.0));
+    wheelCarry_ -= delta;
+    if (delta == 0) return;
+    HWND target = GetFocus();
+    if (!target) target = keyTarget(e.windowID);
+    if (!target) return;
+    const POINT at = cursorPos();
+    queueInputMessage({target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int32_t>(mouseKeys()), delta),
+                       MAKELPARAM(at.x, at.y), messageTime(), at});
+}
+
+void SdlDriver::followFocus(HWND gained, bool activeLost) {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (gained && focus == sdlWindow(gained)) {
+        bool inactive = true;
+        {
+            std::lock_guard guard(lock_);
+            auto it = windows_.find(gained);
+            inactive = it == windows_.end() || it->second.shownInactive;
+        }
+        if (!inactive && gained != GetActiveWindow() && IsWindowVisible(gained) && IsWindowEnabled(gained))
+            SetActiveWindow(gained);
+        return;
+    }
+    if (activeLost && !focus) SetActiveWindow(0);
 }
 
 void SdlDriver::pumpEvents() {
@@ -309,18 +636,52 @@ void SdlDriver::pumpEvents() {
     SDL_Event event;
     applyClipboardText();
     bool clipboardChanged = false;
+    HWND gained = 0;
+    bool activeLost = false;
+    // Text that comes right after a key down is that key's.
+    bool afterKey = false;
     while (SDL_PollEvent(&event)) {
+        const bool keyBefore = std::exchange(afterKey, false);
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            afterKey = keyEvent(event);
+            continue;
+        case SDL_TEXTINPUT:
+            textEvent(event, keyBefore);
+            afterKey = keyBefore;
+            continue;
+        case SDL_MOUSEMOTION:
+            motionEvent(event);
+            continue;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            buttonEvent(event);
+            continue;
+        case SDL_MOUSEWHEEL:
+            wheelEvent(event);
+            continue;
+        case SDL_CLIPBOARDUPDATE:
+            clipboardChanged = true;
+            continue;
+        default:
+            break;
+        }
         if (event.type == wakeEvent_) wakePending_ = false;
-        if (event.type == SDL_CLIPBOARDUPDATE) clipboardChanged = true;
         if (event.type != SDL_WINDOWEVENT) continue;
         const HWND window = windowOfId(event.window.windowID);
         if (!window) continue;
         if (event.window.event == SDL_WINDOWEVENT_HIDDEN)
             hidden.push_back(window);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            gained = window;
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            activeLost = activeLost || window == GetActiveWindow();
         else
             windowEvent(window, event);
     }
     for (HWND window : hidden) followHidden(window);
+    if (gained || activeLost) followFocus(gained, activeLost);
     // SDL tells of no new frame by an event of its own: a window manager may frame a window after
     // the events of its mapping.
     std::vector<HWND> shown;

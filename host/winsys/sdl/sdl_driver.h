@@ -5,9 +5,12 @@
 // manager and other programs do to it reaches the core as the messages SetWindowPos and ShowWindow
 // send; it shows its class's icon. The core's rectangle of such a window is the SDL window widened by the frame the
 // window manager put around it, as SDL reports it (none without a window manager). Stores are presented through one
-// presenter per window. Another thread wakes the waiting driver with an SDL user event. Keyboard, pointer, cursors and
-// display facts are answered as the null driver's defaults until SDL gives them.
+// presenter per window. Another thread wakes the waiting driver with an SDL user event. Keys, typed text, the pointer
+// and the wheel reach the core as the system's input messages; the keyboard focus SDL reports activates the window in
+// the core (one shown without activation stays inactive there); cursors, the mouse capture, the input method's place
+// and the display facts come from SDL.
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "host/winsys/driver.h"
 #include "host/winsys/sdl/window_presenter.h"
 
+struct SDL_Cursor;
 struct SDL_Window;
 union SDL_Event;
 
@@ -39,6 +43,8 @@ public:
     void windowTextChanged(HWND window, const std::u16string& text) override;
     // Any thread; on a window of the owner's when it has one.
     int32_t messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT flags) override;
+    // SDL's displays, the first the primary one; the DPI is X's screen's when SDL cannot tell,
+    // 96 when neither can.
     std::vector<DisplayInfo> displays() override;
     // The frame the window manager gave the last decorated window in its normal state (none
     // before it framed one): the frame hidden windows are given until they are shown.
@@ -48,9 +54,20 @@ public:
     bool windowFrame(HWND window, RECT& widths) override;
     POINT cursorPos() override;
     void moveCursor(POINT point) override;
+    // The system cursors are SDL's of the same looks, drawn ones SDL's colour cursors; none hides it.
     void cursorChanged(const CursorShape* shape) override;
+    // The text SDL gave with the key when it was pressed; Ctrl with a letter, and the keys SDL
+    // types nothing for (Enter, Backspace, Tab, Escape), give the system's control characters.
     std::u16string keyCharacters(const MSG& keyDown, const uint8_t keyState[256]) override;
+    // SDL's screen saver switch.
     bool keepDisplayOn(bool on) override;
+    // Raises the SDL window to the keyboard focus.
+    void windowActivated(HWND window) override;
+    void flashWindow(HWND window, DWORD flags, UINT count, DWORD timeout) override;
+    void mouseCaptured(HWND window) override;
+    // The input method's candidate window goes under the caret: SDL's text input rectangle.
+    void imeCompositionWindow(HWND window, POINT position) override;
+    void imeCompositionFont(HWND window, const LOGFONTW& font) override;
     void pumpEvents() override;
     void waitEvents() override;
     void wakeEvents() override;
@@ -73,6 +90,15 @@ private:
         std::optional<RECT> maximisedFrame;
         // The class icon it shows.
         HICON icon = 0;
+        // Shown while another window was active and not activated since: the window manager's
+        // focus leaves it inactive in the core.
+        bool shownInactive = false;
+    };
+    // A key down handed to the core, with the text SDL typed for it.
+    struct TypedKey {
+        WPARAM key = 0;
+        LPARAM param = 0;
+        std::u16string text;
     };
 
     explicit SdlDriver(uint32_t wakeEvent);
@@ -90,6 +116,20 @@ private:
     // A window that SDL hid while it was not minimised is hidden in the core too.
     void followHidden(HWND window);
     HWND windowOfId(uint32_t id) const;
+    // Input, as the system's messages. A key down answers whether it went to the core.
+    bool keyEvent(const SDL_Event& event);
+    // Text after a key down is that key's; other text (an input method's) is typed as it stands.
+    void textEvent(const SDL_Event& event, bool followsKey);
+    void motionEvent(const SDL_Event& event);
+    void buttonEvent(const SDL_Event& event);
+    void wheelEvent(const SDL_Event& event);
+    // The core's activation follows the keyboard focus SDL reports: the window that gained it, or
+    // none when the active window lost it to another program.
+    void followFocus(HWND gained, bool activeLost);
+    // Where keys go: the core's active window, else the SDL window that has the keyboard.
+    HWND keyTarget(uint32_t windowId) const;
+    // The MK_ flags of the buttons held and of Shift and Ctrl.
+    WPARAM mouseKeys() const;
     // Gives SDL the text set last, when it has not had it; on the driver's thread.
     void applyClipboardText();
     // SDL saw the clipboard taken from us (or our own text again, which changes nothing).
@@ -105,6 +145,19 @@ private:
     std::map<HWND, Shown> windows_;
     // The last frame of a decorated window in its normal state, as left, top, right and bottom.
     RECT decoratedFrame_{};
+    // The key downs whose characters TranslateMessage has not asked for yet, oldest first.
+    std::deque<TypedKey> typed_;
+    // The MK_ flags of the mouse buttons held, as the button events told.
+    WPARAM buttons_ = 0;
+    // The part of a wheel notch (in 1/120) that the events so far did not make whole.
+    double wheelCarry_ = 0;
+    // The system cursors made so far, by IDC_ number, and the drawn one shown last.
+    std::map<uintptr_t, SDL_Cursor*> systemCursors_;
+    SDL_Cursor* drawnCursor_ = nullptr;
+    // The height of the input method's font, for its rectangle.
+    int32_t imeFontHeight_ = 0;
+    // X's screen DPI, for displays SDL cannot tell it of; 0 when X cannot either.
+    int32_t screenDpi_ = 0;
     mutable std::mutex clipboardLock_;
     bool clipboardOurs_ = false;
     bool clipboardPending_ = false;

@@ -84,5 +84,37 @@ TEST_F(InputRouting, TheCaptureWindowTakesTheMouse) {
     DestroyWindow(other);
 }
 
+TEST_F(InputRouting, DoubleClicksReachOnlyClassesThatAskForThem) {
+    static ATOM atom = [] {
+        WNDCLASSEXW record{};
+        record.cbSize = sizeof record;
+        record.style = CS_DBLCLKS;
+        record.lpfnWndProc = probeProcedure;
+        record.lpszClassName = u"DoubleClickProbe";
+        return RegisterClassExW(&record);
+    }();
+    ASSERT_NE(atom, 0);
+    const HWND asking = CreateWindowExW(0, u"DoubleClickProbe", u"", WS_POPUP, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    ShowWindow(asking, SW_SHOWNOACTIVATE);
+    struct Case {
+        HWND window;
+        UINT sent;
+        UINT taken;
+    };
+    const Case cases[] = {
+        {asking, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK}, {window, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN},
+        {asking, WM_RBUTTONDBLCLK, WM_RBUTTONDBLCLK}, {window, WM_MBUTTONDBLCLK, WM_MBUTTONDOWN},
+        {window, WM_XBUTTONDBLCLK, WM_XBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        const MSG m = played({c.window, c.sent, 0, MAKELPARAM(5, 5), 0, {0, 0}});
+        EXPECT_EQ(m.message, c.taken) << std::hex << c.sent;
+    }
+    // On the frame the class does not decide: the caption's double click maximises.
+    EXPECT_EQ(played({window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(50, -16), 0, {0, 0}}).message,
+              static_cast<UINT>(WM_NCLBUTTONDBLCLK));
+    DestroyWindow(asking);
+}
+
 } // namespace
 } // namespace host::test
