@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -290,5 +291,31 @@ constexpr int32_t lineBoxStartValue = 0;
 // on white, transparent.
 constexpr RgbTriple textBlockTextColor{0, 0, 0};
 constexpr RgbTriple textBlockBackgroundColor{255, 255, 255};
+
+} // namespace zt
+
+namespace zt {
+
+// Placeholder pictures: the sound files the player plays, which no picture loader reads, get the
+// built-in picture with their extension on it.
+constexpr const Char* placeholderPatterns[] = {u"*.wav", u"*.mp3", u"*.ogg", u"*.flac", u"*.m4a", u"*.wma"};
+// The built-in picture: the resource "zt-placeholder" of every program that starts the drawing
+// modules (data/placeholder/), opened through the resource prefix; the extension after the
+// resource name picks the PNG loader.
+constexpr const Char* placeholderPictureName = u"zt-placeholder.png";
+constexpr int32_t placeholderSide = 256;
+// The placeholder buffer grows by one slot, to at least this many.
+constexpr int32_t placeholderMinimumSlots = 8;
+// The label: the built-in face in bold at a size large enough for clean outlines, measured at
+// scale 1 without line spacing (a line no taller than that gets no label) and drawn scaled to
+// the target height, in grey, its bottom this far above the picture's.
+constexpr const Char* placeholderLabelFace = builtinFontFace;
+constexpr float placeholderLabelSize = 32;
+constexpr float placeholderLabelScale = 1;
+constexpr float placeholderLabelSpacing = 0;
+constexpr float placeholderLabelHeight = 40;
+constexpr int32_t placeholderLabelBottom = 21;
+constexpr Color placeholderLabelColor = makeColor(98, 98, 98, 255);
+constexpr RgbTriple placeholderLabelFontColor{0, 0, 0};
 
 } // namespace zt
