@@ -319,3 +319,22 @@ constexpr Color placeholderLabelColor = makeColor(98, 98, 98, 255);
 constexpr RgbTriple placeholderLabelFontColor{0, 0, 0};
 
 } // namespace zt
+
+namespace zt {
+
+// Font warm-up. Each family lays this out: Latin with an accent, Greek, Cyrillic and a CJK
+// character, which reach the common fallback faces too.
+constexpr const Char* fontWarmupSample = u"Hg\u00E9\u03A9\u0416\u4E2D";
+// The size each family starts from (points) and the pixel height it is fitted to; colours play no
+// part in layout.
+constexpr float fontWarmupStartSize = 12;
+constexpr int32_t fontWarmupPixelHeight = 22;
+constexpr RgbTriple fontWarmupTextColor{0, 0, 0};
+constexpr RgbTriple fontWarmupBackground{255, 255, 255};
+// GDI's face names hold at most 31 characters; DirectWrite-like names of this length or more are
+// left out. Characters below this code are cut off a name's end.
+constexpr std::size_t fontFamilyNameLimit = 32;
+constexpr Char fontFamilyNameTrimBelow = 33;
+constexpr Char verticalFontPrefix = u'@';
+
+} // namespace zt
