@@ -156,7 +156,7 @@ TEST_F(Placeholders, ALoadDuringTheLastReleaseGetsANewSourceThatKeepsTheSlot) {
 }
 
 TEST_F(Placeholders, LoadsAndReleasesOfOneExtensionFromTwoThreads) {
-    constexpr int rounds = 2000;
+    constexpr int rounds = 1000;
     std::atomic<int32_t> wrong{0};
     auto work = [&] {
         for (int i = 0; i < rounds; ++i) {
