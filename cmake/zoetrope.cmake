@@ -149,3 +149,9 @@ const EmbeddedResource* embeddedResources(std::size_t& count) {
   endif()
   target_sources(${target} PRIVATE ${data})
 endfunction()
+
+# zt_embed_drawing_data(TARGET): the resources the drawing library reads, for a program that
+# starts its modules (the placeholder pictures' built-in picture).
+function(zt_embed_drawing_data target)
+  zt_embed(${target} zt-placeholder 10 ${PROJECT_SOURCE_DIR}/data/placeholder/placeholder.png)
+endfunction()

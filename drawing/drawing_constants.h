@@ -1,6 +1,7 @@
 #pragma once
 // The fixed values and texts that the drawing code chooses for itself, kept together.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -290,5 +291,50 @@ constexpr int32_t lineBoxStartValue = 0;
 // on white, transparent.
 constexpr RgbTriple textBlockTextColor{0, 0, 0};
 constexpr RgbTriple textBlockBackgroundColor{255, 255, 255};
+
+} // namespace zt
+
+namespace zt {
+
+// Placeholder pictures: the sound files the player plays, which no picture loader reads, get the
+// built-in picture with their extension on it.
+constexpr const Char* placeholderPatterns[] = {u"*.wav", u"*.mp3", u"*.ogg", u"*.flac", u"*.m4a", u"*.wma"};
+// The built-in picture: the resource "zt-placeholder" of every program that starts the drawing
+// modules (data/placeholder/), opened through the resource prefix; the extension after the
+// resource name picks the PNG loader.
+constexpr const Char* placeholderPictureName = u"zt-placeholder.png";
+constexpr int32_t placeholderSide = 256;
+// The placeholder buffer grows by one slot, to at least this many.
+constexpr int32_t placeholderMinimumSlots = 8;
+// The label: the built-in face in bold at a size large enough for clean outlines, measured at
+// scale 1 without line spacing (a line no taller than that gets no label) and drawn scaled to
+// the target height, in grey, its bottom this far above the picture's.
+constexpr const Char* placeholderLabelFace = builtinFontFace;
+constexpr float placeholderLabelSize = 32;
+constexpr float placeholderLabelScale = 1;
+constexpr float placeholderLabelSpacing = 0;
+constexpr float placeholderLabelHeight = 40;
+constexpr int32_t placeholderLabelBottom = 21;
+constexpr Color placeholderLabelColor = makeColor(98, 98, 98, 255);
+constexpr RgbTriple placeholderLabelFontColor{0, 0, 0};
+
+} // namespace zt
+
+namespace zt {
+
+// Font warm-up. Each family lays this out: Latin with an accent, Greek, Cyrillic and a CJK
+// character, which reach the common fallback faces too.
+constexpr const Char* fontWarmupSample = u"Hg\u00E9\u03A9\u0416\u4E2D";
+// The size each family starts from (points) and the pixel height it is fitted to; colours play no
+// part in layout.
+constexpr float fontWarmupStartSize = 12;
+constexpr int32_t fontWarmupPixelHeight = 22;
+constexpr RgbTriple fontWarmupTextColor{0, 0, 0};
+constexpr RgbTriple fontWarmupBackground{255, 255, 255};
+// GDI's face names hold at most 31 characters; DirectWrite-like names of this length or more are
+// left out. Characters below this code are cut off a name's end.
+constexpr std::size_t fontFamilyNameLimit = 32;
+constexpr Char fontFamilyNameTrimBelow = 33;
+constexpr Char verticalFontPrefix = u'@';
 
 } // namespace zt

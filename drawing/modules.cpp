@@ -3,6 +3,7 @@
 #include "drawing/fallback/code_point_set.h"
 #include "drawing/fallback/font_coverage.h"
 #include "drawing/glyphs/glyph_font.h"
+#include "drawing/placeholders/placeholder_loader.h"
 #include "drawing/raster/shared_rasterizer.h"
 #include "drawing/shaping/shaped_text.h"
 #include "drawing/text/gdi_text_service.h"
@@ -21,6 +22,8 @@ const ModuleList& drawingModules() {
         {"text service", nullptr, stopTextServiceModule},
         {"gdi fonts", startGdiFontModule, nullptr},
         {"glyph font", startGlyphFontModule, stopGlyphFontModule},
+        // Labels are drawn with the glyph font.
+        {"placeholder pictures", startPlaceholderModule, stopPlaceholderModule},
         {"shared rasterizer", nullptr, stopSharedRasterizerModule},
     };
     return modules;

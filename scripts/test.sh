@@ -39,7 +39,7 @@ tsanRun() {
 }
 echo "== tsan build"
 "$top/scripts/build.sh" tsan --target foundation_tests host_kernel_tests host_winsys_tests platform_tests gpu_tests \
-  media_tests
+  media_tests drawing_tests
 echo "== tsan tests"
 tsanRun foundation/foundation_tests "$top"/tests/foundation/threads/*_test.cpp
 tsanRun host/kernel/host_kernel_tests "$top/tests/host/kernel/threads/sync_test.cpp" \
@@ -50,6 +50,8 @@ tsanRun gpu/gpu_tests "$top/tests/gpu/device/graphics_device_test.cpp" \
   "$top/tests/gpu/device/interface_release_request_test.cpp" "$top/tests/gpu/target/window_target_threads_test.cpp" \
   "$top/tests/gpu/context/render_context_threads_test.cpp"
 tsanRun media/media_tests "$top"/tests/media/audio/playback/*_test.cpp
+tsanRun drawing/drawing_tests "$top/tests/drawing/placeholders/placeholder_loader_test.cpp" \
+  "$top/tests/drawing/shaping/font_warmup_test.cpp"
 echo "== fuzz targets"
 "$top/scripts/fuzz.sh" || status=1
 exit $status

@@ -24,20 +24,27 @@ GetCharABCWidthsIFn getCharAbcWidthsI = nullptr;
 // 0 not yet known, 1 usable, -1 not usable.
 int32_t directWriteState = 0;
 
-// Releases the interface it holds at the end of the scope.
-template <typename T> struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (p) p->Release();
-    }
-    void** out() { return reinterpret_cast<void**>(&p); }
-};
+bool probeDirectWrite() {
+    ComHeld<host::IDWriteFactory> factory;
+    factory.p = sharedDirectWriteFactory();
+    if (!factory.p) return false;
+    ComHeld<host::IDWriteFontCollection> collection;
+    if (host::FAILED(factory.p->GetSystemFontCollection(&collection.p, host::TRUE)) || !collection.p ||
+        collection.p->GetFontFamilyCount() == 0)
+        return false;
+    ComHeld<host::IDWriteFontFamily> family;
+    if (host::FAILED(collection.p->GetFontFamily(0, &family.p)) || family.p->GetFontCount() == 0) return false;
+    ComHeld<host::IDWriteFont> font;
+    if (host::FAILED(family.p->GetFont(0, &font.p))) return false;
+    ComHeld<host::IDWriteFontFace> face;
+    if (host::FAILED(font.p->CreateFontFace(&face.p))) return false;
+    ComHeld<host::IDWriteFontFace1> face1;
+    return host::SUCCEEDED(face.p->QueryInterface(host::IID_IDWriteFontFace1, face1.out()));
+}
 
-// The shared factory through the "dwrite" library's entry point; null when either is missing.
-host::IDWriteFactory* sharedFactory() {
+} // namespace
+
+host::IDWriteFactory* sharedDirectWriteFactory() {
     host::registerGdiLibraries();
     const host::HMODULE library = host::LoadLibraryW(directWriteLibraryName);
     if (!library) return nullptr;
@@ -52,26 +59,6 @@ host::IDWriteFactory* sharedFactory() {
     return factory;
 }
 
-bool probeDirectWrite() {
-    Held<host::IDWriteFactory> factory;
-    factory.p = sharedFactory();
-    if (!factory.p) return false;
-    Held<host::IDWriteFontCollection> collection;
-    if (host::FAILED(factory.p->GetSystemFontCollection(&collection.p, host::TRUE)) || !collection.p ||
-        collection.p->GetFontFamilyCount() == 0)
-        return false;
-    Held<host::IDWriteFontFamily> family;
-    if (host::FAILED(collection.p->GetFontFamily(0, &family.p)) || family.p->GetFontCount() == 0) return false;
-    Held<host::IDWriteFont> font;
-    if (host::FAILED(family.p->GetFont(0, &font.p))) return false;
-    Held<host::IDWriteFontFace> face;
-    if (host::FAILED(font.p->CreateFontFace(&face.p))) return false;
-    Held<host::IDWriteFontFace1> face1;
-    return host::SUCCEEDED(face.p->QueryInterface(host::IID_IDWriteFontFace1, face1.out()));
-}
-
-} // namespace
-
 bool isDirectWriteUsable() {
     if (directWriteState == 0) {
         directWriteState = -1;
@@ -85,15 +72,15 @@ void forgetDirectWriteProbe() {
 }
 
 bool directWriteUnicodeRanges(const FontSpec& font, CodePointSet& set, int32_t, int32_t) {
-    Held<host::IDWriteFactory> factory;
-    factory.p = sharedFactory();
+    ComHeld<host::IDWriteFactory> factory;
+    factory.p = sharedDirectWriteFactory();
     if (!factory.p) return false;
-    Held<host::IDWriteGdiInterop> interop;
+    ComHeld<host::IDWriteGdiInterop> interop;
     if (host::FAILED(factory.p->GetGdiInterop(&interop.p))) return false;
     ScreenFont screen(font);
-    Held<host::IDWriteFontFace> face;
+    ComHeld<host::IDWriteFontFace> face;
     if (host::FAILED(interop.p->CreateFontFaceFromHdc(screen.dc(), &face.p))) return false;
-    Held<host::IDWriteFontFace1> face1;
+    ComHeld<host::IDWriteFontFace1> face1;
     if (host::FAILED(face.p->QueryInterface(host::IID_IDWriteFontFace1, face1.out()))) return false;
     host::UINT32 count = 0;
     const host::HRESULT sized = face1.p->GetUnicodeRanges(0, nullptr, &count);

@@ -7,12 +7,29 @@
 
 #include "drawing/color/font_spec.h"
 #include "drawing/fallback/code_point_set.h"
+#include "host/gdi/dwrite.h"
 #include "host/gdi/fonts.h"
 
 namespace zt {
 
 // Adds every code point the font covers to the set; false when the system could not tell.
 using CoverageFunction = bool (*)(const FontSpec& font, CodePointSet& set, int32_t defaultChar, int32_t defaultGlyph);
+
+// Releases the interface it holds at the end of the scope.
+template <typename T> struct ComHeld {
+    T* p = nullptr;
+    ComHeld() = default;
+    ComHeld(const ComHeld&) = delete;
+    ComHeld& operator=(const ComHeld&) = delete;
+    ~ComHeld() {
+        if (p) p->Release();
+    }
+    void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+// The shared factory through the "dwrite" library's entry point (a new reference); null when
+// either is missing.
+host::IDWriteFactory* sharedDirectWriteFactory();
 
 // Probed once per process: the shared factory, its system collection's first family's first
 // font, a face of it and that face's Unicode-range interface.

@@ -8,6 +8,7 @@
 #include "drawing/fallback/font_coverage.h"
 #include "drawing/geometry/fixed_point.h"
 #include "drawing/shaping/character_placement.h"
+#include "drawing/shaping/font_warmup.h"
 #include "drawing/text/gdi_fonts.h"
 #include "foundation/core/assert.h"
 #include "foundation/threads/sync.h"
@@ -521,6 +522,7 @@ void ShapedText::glyphInfo(int32_t glyph, GlyphInfo& out) {
 
 void startShapedTextModule() {
     createGlobalMutex(layoutLock);
+    fontWarmupFactory = makeFontWarmupThread;
 }
 
 } // namespace zt

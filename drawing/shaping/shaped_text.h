@@ -135,7 +135,8 @@ private:
 // 2, U+202D 3, U+202E 4), else direction.
 int32_t embeddingAfter(const String& text, const ShapedRun& run, int32_t direction);
 
-// Module start: makes the lock that run splitting is done under.
+// Module start: makes the lock that run splitting is done under and installs the font warm-up
+// thread's factory.
 void startShapedTextModule();
 
 } // namespace zt

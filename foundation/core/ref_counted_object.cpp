@@ -89,7 +89,7 @@ int32_t RefCountedObject::addRef(RefCountedObject* object) {
     return object->count_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-bool RefCountedObject::addRefUnlessFreed(RefCountedObject* object) {
+bool RefCountedObject::tryAddRef(RefCountedObject* object) {
     if (!object) return false;
     int32_t n = object->count_.load(std::memory_order_relaxed);
     while (n > 0)
@@ -98,17 +98,17 @@ bool RefCountedObject::addRefUnlessFreed(RefCountedObject* object) {
 }
 
 int32_t RefCountedObject::release() {
-    int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0) {
-        // Give the last reference back so that free() sees it go.
-        count_.store(1, std::memory_order_relaxed);
-        free();
-    }
+    const int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    // The count stays at 0 through the teardown, so that tryAddRef never sees it come back.
+    if (n >= 0) dropped(n);
     return n;
 }
 
 void RefCountedObject::free() {
-    int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    dropped(count_.fetch_sub(1, std::memory_order_acq_rel) - 1);
+}
+
+void RefCountedObject::dropped(int32_t n) {
     if (n > 0) return;
     if (n < 0) {
         ZT_ASSERT(!(flags_ & flagAdopted), "object of class " + className() + " freed more often than referenced");

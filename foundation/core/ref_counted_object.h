@@ -39,9 +39,9 @@ public:
     // Null-safe: increments the count and returns the new count (0 for null).
     static int32_t addRef(RefCountedObject* object);
     int32_t addRef() { return addRef(this); }
-    // Increments the count only while it is above 0, for registries that other threads walk
-    // while a holder may drop the last reference; false for null or an object being freed.
-    static bool addRefUnlessFreed(RefCountedObject* object);
+    // Adds a reference only while the count is above 0, so that a registry holding a plain
+    // pointer never revives an object whose last holder is tearing it down; false otherwise.
+    static bool tryAddRef(RefCountedObject* object);
     // Drops one reference; the last one frees the object. Returns the decremented count (0 when freed).
     int32_t release();
     // What every holder calls to give up its reference: the last one runs teardown once and
@@ -92,6 +92,8 @@ protected:
 private:
     friend void trackLiveObject(RefCountedObject*);
     friend void untrackLiveObject(RefCountedObject*);
+    // What free and release do once the count has dropped to n.
+    void dropped(int32_t n);
 
     std::atomic<int32_t> count_{1};
     uint8_t flags_ = 0;

@@ -126,7 +126,7 @@ std::vector<Ref<RenderContextObject>> RenderContext::objectSnapshot() {
     snapshot.reserve(static_cast<std::size_t>(objects_->count()));
     for (int32_t i = 0; i < objects_->count(); ++i) {
         auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i));
-        if (RefCountedObject::addRefUnlessFreed(object)) snapshot.push_back(Ref<RenderContextObject>::adopt(object));
+        if (RefCountedObject::tryAddRef(object)) snapshot.push_back(Ref<RenderContextObject>::adopt(object));
     }
     return snapshot;
 }

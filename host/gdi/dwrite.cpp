@@ -1,6 +1,7 @@
 // The DirectWrite-shaped font interface over fontconfig's font list and the faces of fonts.h.
 #include "host/gdi/dwrite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "host/gdi/fonts/font_face.h"
 #include "host/gdi/fonts/font_matching.h"
 #include "host/gdi/fonts/unicode_ranges.h"
+#include "host/kernel/file_names.h"
 
 namespace host {
 
@@ -73,42 +75,79 @@ HRESULT newFace(const std::shared_ptr<FontFace>& face, IDWriteFontFace** out) {
     return S_OK;
 }
 
-class Font final : public Counted<IDWriteFont> {
+class LocalizedStrings final : public Counted<IDWriteLocalizedStrings> {
 public:
-    explicit Font(InstalledFont font)
-        : font_(std::move(font)) {}
-    HRESULT CreateFontFace(IDWriteFontFace** face) override {
-        return newFace(FontFace::open(font_.file, font_.index), face);
+    explicit LocalizedStrings(std::u16string text)
+        : text_(std::move(text)) {}
+    UINT32 GetCount() override { return 1; }
+    HRESULT GetStringLength(UINT32 index, UINT32* length) override {
+        if (!length) return E_POINTER;
+        *length = 0;
+        if (index != 0) return E_INVALIDARG;
+        *length = static_cast<UINT32>(text_.size());
+        return S_OK;
     }
-
-private:
-    InstalledFont font_;
-};
-
-class FontFamily final : public Counted<IDWriteFontFamily> {
-public:
-    explicit FontFamily(std::vector<InstalledFont> fonts)
-        : fonts_(std::move(fonts)) {}
-    UINT32 GetFontCount() override { return static_cast<UINT32>(fonts_.size()); }
-    HRESULT GetFont(UINT32 index, IDWriteFont** font) override {
-        if (!font) return E_POINTER;
-        *font = nullptr;
-        if (index >= fonts_.size()) return E_INVALIDARG;
-        *font = new Font(fonts_[index]);
+    HRESULT GetString(UINT32 index, char16_t* buffer, UINT32 size) override {
+        if (!buffer && size > 0) return E_POINTER;
+        if (size > 0) buffer[0] = 0;
+        if (index != 0) return E_INVALIDARG;
+        if (size <= text_.size()) return E_NOT_SUFFICIENT_BUFFER;
+        std::copy(text_.begin(), text_.end(), buffer);
+        buffer[text_.size()] = 0;
         return S_OK;
     }
 
 private:
-    std::vector<InstalledFont> fonts_;
+    std::u16string text_;
+};
+
+class Font final : public Counted<IDWriteFont> {
+public:
+    Font(InstalledFont font, std::string family)
+        : font_(std::move(font))
+        , family_(std::move(family)) {}
+    HRESULT CreateFontFace(IDWriteFontFace** face) override {
+        return newFace(FontFace::open(font_.file, font_.index), face);
+    }
+    HRESULT GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_ID id, IDWriteLocalizedStrings** strings,
+                                    BOOL* exists) override {
+        if (!strings || !exists) return E_POINTER;
+        *strings = nullptr;
+        *exists = FALSE;
+        if (id != DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES) return S_OK;
+        *strings = new LocalizedStrings(wideName(family_));
+        *exists = TRUE;
+        return S_OK;
+    }
+
+private:
+    InstalledFont font_;
+    // The family's name as listed, which may differ from the font's own first name.
+    std::string family_;
+};
+
+class FontFamily final : public Counted<IDWriteFontFamily> {
+public:
+    explicit FontFamily(InstalledFamily family)
+        : family_(std::move(family)) {}
+    UINT32 GetFontCount() override { return static_cast<UINT32>(family_.fonts.size()); }
+    HRESULT GetFont(UINT32 index, IDWriteFont** font) override {
+        if (!font) return E_POINTER;
+        *font = nullptr;
+        if (index >= family_.fonts.size()) return E_INVALIDARG;
+        *font = new Font(family_.fonts[index], family_.name);
+        return S_OK;
+    }
+
+private:
+    InstalledFamily family_;
 };
 
 class FontCollection final : public Counted<IDWriteFontCollection> {
 public:
     FontCollection() {
-        for (InstalledFont& font : listInstalledFonts()) {
-            if (families_.empty() || families_.back().front().family != font.family) families_.emplace_back();
-            families_.back().push_back(std::move(font));
-        }
+        for (InstalledFamily& family : listFontFamilies())
+            if (!family.fonts.empty()) families_.push_back(std::move(family));
     }
     UINT32 GetFontFamilyCount() override { return static_cast<UINT32>(families_.size()); }
     HRESULT GetFontFamily(UINT32 index, IDWriteFontFamily** family) override {
@@ -120,7 +159,7 @@ public:
     }
 
 private:
-    std::vector<std::vector<InstalledFont>> families_;
+    std::vector<InstalledFamily> families_;
 };
 
 class GdiInterop final : public Counted<IDWriteGdiInterop> {

@@ -1,8 +1,8 @@
 #pragma once
 // A small font interface in DirectWrite's shape: the shared factory, the system font collection
-// (fontconfig's fonts grouped by family), font faces made from a collection's font or from the
-// font selected into a GDI context, and the Unicode ranges of a face. Objects are counted as COM
-// counts them; the shared factory lives as long as the process.
+// (fontconfig's outline fonts grouped by family, with their family names), font faces made from a collection's font or
+// from the font selected into a GDI context, and the Unicode ranges of a face. Objects are counted as COM counts them;
+// the shared factory lives as long as the process.
 #include <cstdint>
 
 #include "host/gdi/gdi.h"
@@ -48,9 +48,32 @@ protected:
     ~IDWriteFontFace1() = default;
 };
 
+// Only the family names GDI knows the font by are answered.
+enum DWRITE_INFORMATIONAL_STRING_ID : int32_t {
+    DWRITE_INFORMATIONAL_STRING_NONE = 0,
+    DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES = 11,
+};
+
+// Texts by locale; ours hold one, in the font's own language.
+class IDWriteLocalizedStrings : public IUnknown {
+public:
+    virtual UINT32 GetCount() = 0;
+    // The length of string index in UTF-16 units, without the terminating 0.
+    virtual HRESULT GetStringLength(UINT32 index, UINT32* length) = 0;
+    // Copies the string and a terminating 0; E_NOT_SUFFICIENT_BUFFER (an empty string written)
+    // when size does not exceed its length.
+    virtual HRESULT GetString(UINT32 index, char16_t* buffer, UINT32 size) = 0;
+
+protected:
+    ~IDWriteLocalizedStrings() = default;
+};
+
 class IDWriteFont : public IUnknown {
 public:
     virtual HRESULT CreateFontFace(IDWriteFontFace** face) = 0;
+    // The texts of id; exists FALSE and no strings (S_OK) for a text the font does not have.
+    virtual HRESULT GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_ID id, IDWriteLocalizedStrings** strings,
+                                            BOOL* exists) = 0;
 
 protected:
     ~IDWriteFont() = default;

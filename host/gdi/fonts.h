@@ -314,6 +314,46 @@ static_assert(sizeof(GLYPHMETRICS) == 20);
 DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
                        const MAT2* matrix);
 
+// lfPitchAndFamily's pitch bits.
+constexpr uint8_t DEFAULT_PITCH = 0;
+constexpr uint8_t FIXED_PITCH = 1;
+constexpr uint8_t VARIABLE_PITCH = 2;
+
+// The FontType of a family enumeration.
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+constexpr int32_t LF_FULLFACESIZE = 64;
+
+struct ENUMLOGFONTW {
+    LOGFONTW elfLogFont;
+    char16_t elfFullName[LF_FULLFACESIZE];
+    char16_t elfStyle[LF_FACESIZE];
+};
+static_assert(sizeof(ENUMLOGFONTW) == 284);
+
+// TEXTMETRICW's fields, then these (the layout is the flat record's).
+struct NEWTEXTMETRICW : TEXTMETRICW {
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+static_assert(sizeof(NEWTEXTMETRICW) == 76);
+
+// Called with an ENUMLOGFONTW behind the first pointer and a NEWTEXTMETRICW behind the second;
+// 0 stops.
+using FONTENUMPROCW = int32_t (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM data);
+
+// Without a family name: one call per family of the configuration (host::listFontFamilies), in
+// its order, the face cut to 31 characters, FontType TRUETYPE_FONTTYPE for outline families (else
+// RASTER_FONTTYPE), FIXED_PITCH for monospaced families and VARIABLE_PITCH for the others, in both
+// records; the metrics hold only the pitch, weight and character set (no font is opened). With a
+// family name, only the families of that name (ignoring case). Answers the last call's answer,
+// 1 when there was none; the context is not used.
+int32_t EnumFontFamiliesW(HDC dc, const char16_t* family, FONTENUMPROCW callback, LPARAM data);
+
 // Whether the configuration has an outline font of the family (fontconfig's comparison: case and
 // blanks ignored), so that asking for it does not give a substitute.
 bool isFontFamilyInstalled(const char16_t* family);

@@ -49,10 +49,17 @@ String normalizeImagePattern(const String& pattern) {
 }
 
 void registerImageLoader(ImageLoader loader, const std::vector<String>& patterns) {
+    registerImageLoaderBefore(loader, patterns, nullptr);
+}
+
+void registerImageLoaderBefore(ImageLoader loader, const std::vector<String>& patterns, ImageLoader successor) {
     ZT_ASSERT(loader, "registering a null image loader");
     LoaderEntry entry{loader, {}};
     for (const String& p : patterns) entry.patterns.push_back(normalizeImagePattern(p));
-    registry().push_back(std::move(entry));
+    std::vector<LoaderEntry>& entries = registry();
+    auto place = std::find_if(entries.begin(), entries.end(),
+                              [&](const LoaderEntry& e) { return successor && e.loader == successor; });
+    entries.insert(place, std::move(entry));
 }
 
 Ref<ImageSource> findImageLoader(Stream* stream, const String& name, bool ownsStream, const SourceSetup& setup) {

@@ -24,6 +24,9 @@ using ImageLoader = Ref<ImageSource> (*)(Stream* stream, const String& name, boo
 // Appends a loader with its extension patterns ("*.png", "png" and " .png" all mean ".png"; a
 // lone "*" matches no extension).
 void registerImageLoader(ImageLoader loader, const std::vector<String>& patterns);
+// The same, placed in front of the first entry of successor (appended when successor has none):
+// for a loader of a library that starts after the loaders it must come before.
+void registerImageLoaderBefore(ImageLoader loader, const std::vector<String>& patterns, ImageLoader successor);
 // The pattern as the registry keeps it.
 String normalizeImagePattern(const String& pattern);
 

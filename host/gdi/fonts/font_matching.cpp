@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/gdi/fonts.h"
@@ -48,6 +49,8 @@ struct Matcher {
     FcConfig* config = nullptr;
     std::map<MatchKey, FontMatch> answers;
     std::map<MatchKey, std::unique_ptr<FallbackList>> fallbacks;
+    // The tests' family list in place of the configuration's.
+    std::optional<std::vector<InstalledFamily>> replacedFamilies;
 
     ~Matcher() {
         fallbacks.clear();
@@ -201,35 +204,47 @@ FontMatch matchFont(const std::string& face, int32_t weight, bool italic) {
     return match;
 }
 
-std::vector<InstalledFont> listInstalledFonts() {
+std::vector<InstalledFamily> listFontFamilies() {
     Matcher& m = matcher();
     std::lock_guard guard(m.lock);
-    std::vector<InstalledFont> fonts;
+    if (m.replacedFamilies) return *m.replacedFamilies;
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_OUTLINE, FC_SPACING, nullptr);
     FcFontSet* set = FcFontList(m.current(), pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<InstalledFont>> byFamily;
+    std::vector<InstalledFamily> families;
+    std::map<std::string, std::size_t> byName;
     for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
         FcChar8* family = nullptr;
         FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
-            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
             continue;
-        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        InstalledFont font{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index};
-        auto& list = byFamily[font.family];
-        if (list.empty()) order.push_back(font.family);
-        list.push_back(std::move(font));
+        int index = 0, spacing = FC_PROPORTIONAL;
+        FcBool outline = FcFalse;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+        FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+        const std::string name = reinterpret_cast<const char*>(family);
+        auto [place, added] = byName.try_emplace(name, families.size());
+        if (added) families.push_back({name, false, spacing >= FC_MONO, {}});
+        InstalledFamily& entry = families[place->second];
+        entry.monospaced = entry.monospaced && spacing >= FC_MONO;
+        if (outline) {
+            entry.outline = true;
+            entry.fonts.push_back({name, reinterpret_cast<const char*>(file), index});
+        }
     }
     if (set) FcFontSetDestroy(set);
-    for (const std::string& family : order)
-        for (InstalledFont& font : byFamily[family]) fonts.push_back(std::move(font));
-    return fonts;
+    return families;
+}
+
+void replaceFontFamilies(std::optional<std::vector<InstalledFamily>> families) {
+    Matcher& m = matcher();
+    std::lock_guard guard(m.lock);
+    m.replacedFamilies = std::move(families);
 }
 
 bool isFontFamilyInstalled(const char16_t* family) {

@@ -3,6 +3,7 @@
 // the synthetic emboldening and slant matrix its configuration asks for. Answers are cached per
 // request; the configuration can be replaced (the tests' fixed fonts).
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,8 +40,19 @@ struct InstalledFont {
     std::string file;
     int32_t index = 0;
 };
-// Every outline font of the configuration, grouped by family in the order fontconfig lists the
-// families first; within a family in listing order.
-std::vector<InstalledFont> listInstalledFonts();
+// A family of the configuration, by the first family name of its fonts (UTF-8): whether any of
+// them is an outline font, whether they are monospaced, and its outline fonts in listing order.
+struct InstalledFamily {
+    std::string name;
+    bool outline = false;
+    bool monospaced = false;
+    std::vector<InstalledFont> fonts;
+};
+// Every family of the configuration, in the order fontconfig lists the families first; what
+// EnumFontFamiliesW and the DirectWrite-like collection report.
+std::vector<InstalledFamily> listFontFamilies();
+// Tests: what listFontFamilies answers from now on (names fontconfig would never give, a family
+// twice); nullopt goes back to the configuration's list.
+void replaceFontFamilies(std::optional<std::vector<InstalledFamily>> families);
 
 } // namespace host

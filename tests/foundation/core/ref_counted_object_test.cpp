@@ -83,6 +83,43 @@ TEST(RefCountedObject, ReleaseReturnsDecrementedCount) {
     EXPECT_EQ(RefCountedObject::addRef(nullptr), 0);
 }
 
+// Asks tryAddRef of itself while its teardown runs, as a registry that holds a plain pointer
+// to it would from another thread.
+class SelfReviving : public RefCountedObject {
+public:
+    bool revivedInTeardown = true;
+    void releaseMemory() { RefCountedObject::freeInstance(); }
+
+protected:
+    void teardown() override {
+        revivedInTeardown = RefCountedObject::tryAddRef(this);
+        RefCountedObject::teardown();
+    }
+    void freeInstance() override {}
+};
+
+TEST(RefCountedObject, TryAddRefTakesAReferenceOnlyWhileTheCountIsAboveZero) {
+    auto* o = new Counted;
+    EXPECT_TRUE(RefCountedObject::tryAddRef(o));
+    EXPECT_EQ(o->referenceCount(), 2);
+    o->free();
+    o->free();
+    EXPECT_FALSE(RefCountedObject::tryAddRef(nullptr));
+
+    // Through both ways of dropping the last reference the count stays 0 in the teardown.
+    for (bool viaRelease : {false, true}) {
+        SCOPED_TRACE(viaRelease ? "release" : "free");
+        auto* dying = new SelfReviving;
+        if (viaRelease)
+            dying->release();
+        else
+            dying->free();
+        EXPECT_FALSE(dying->revivedInTeardown);
+        EXPECT_EQ(dying->referenceCount(), 0);
+        dying->releaseMemory();
+    }
+}
+
 TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
     teardowns = 0;
     auto* o = new DeferredMemory;
@@ -104,14 +141,14 @@ TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
 
 TEST(RefCountedObject, AddRefUnlessFreedRefusesAnObjectWhoseLastReferenceWent) {
     auto* o = new DeferredMemory;
-    EXPECT_TRUE(RefCountedObject::addRefUnlessFreed(o));
+    EXPECT_TRUE(RefCountedObject::tryAddRef(o));
     EXPECT_EQ(o->referenceCount(), 2);
     o->free();
     o->free();
     // Torn down, its memory still held: a registry walker must not bring it back.
-    EXPECT_FALSE(RefCountedObject::addRefUnlessFreed(o));
+    EXPECT_FALSE(RefCountedObject::tryAddRef(o));
     EXPECT_EQ(o->referenceCount(), 0);
-    EXPECT_FALSE(RefCountedObject::addRefUnlessFreed(nullptr));
+    EXPECT_FALSE(RefCountedObject::tryAddRef(nullptr));
     o->releaseMemory();
 }
 

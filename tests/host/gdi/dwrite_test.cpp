@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/gdi/dwrite.h"
+#include "host/gdi/fonts/font_matching.h"
 #include "tests/host/gdi/fonts/font_fixture.h"
 
 namespace host {
@@ -115,6 +118,86 @@ TEST(DWrite, SystemCollectionListsTheConfiguredFamilies) {
         if (count == 11) sawBox = rangesOf(face1.p).back() == std::pair<UINT32, UINT32>{0x1D400, 0x1D400};
     }
     EXPECT_TRUE(sawBox);
+}
+
+// The family names of the collection through the first font's Win32 family names.
+std::vector<std::u16string> win32FamilyNames() {
+    Held<IDWriteFactory> factory;
+    factory.p = sharedFactory();
+    Held<IDWriteFontCollection> collection;
+    EXPECT_EQ(factory.p->GetSystemFontCollection(&collection.p, TRUE), S_OK);
+    std::vector<std::u16string> names;
+    for (UINT32 i = 0; collection.p && i < collection.p->GetFontFamilyCount(); ++i) {
+        Held<IDWriteFontFamily> family;
+        Held<IDWriteFont> font;
+        if (collection.p->GetFontFamily(i, &family.p) != S_OK || family.p->GetFont(0, &font.p) != S_OK) continue;
+        Held<IDWriteLocalizedStrings> strings;
+        BOOL exists = FALSE;
+        EXPECT_EQ(font.p->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, &strings.p, &exists),
+                  S_OK);
+        EXPECT_TRUE(exists);
+        EXPECT_EQ(strings.p->GetCount(), 1u);
+        UINT32 length = 0;
+        EXPECT_EQ(strings.p->GetStringLength(0, &length), S_OK);
+        std::u16string text(length + 1, u'x');
+        EXPECT_EQ(strings.p->GetString(0, text.data(), length + 1), S_OK);
+        EXPECT_EQ(text[length], u'\0');
+        text.resize(length);
+        names.push_back(text);
+    }
+    return names;
+}
+
+TEST(DWrite, FontsGiveTheirFamilysWin32NameAndNoOtherTexts) {
+    const std::vector<std::u16string> names = win32FamilyNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), std::u16string(boxFace)), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), u"DejaVu Sans"), names.end());
+
+    Held<IDWriteFactory> factory;
+    factory.p = sharedFactory();
+    Held<IDWriteFontCollection> collection;
+    ASSERT_EQ(factory.p->GetSystemFontCollection(&collection.p, TRUE), S_OK);
+    Held<IDWriteFontFamily> family;
+    ASSERT_EQ(collection.p->GetFontFamily(0, &family.p), S_OK);
+    Held<IDWriteFont> font;
+    ASSERT_EQ(family.p->GetFont(0, &font.p), S_OK);
+    Held<IDWriteLocalizedStrings> strings;
+    BOOL exists = TRUE;
+    EXPECT_EQ(font.p->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_NONE, &strings.p, &exists), S_OK);
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(strings.p, nullptr);
+    EXPECT_EQ(font.p->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, nullptr, &exists),
+              E_POINTER);
+
+    // The buffer must hold the terminating 0 too; a short one gets an empty string.
+    ASSERT_EQ(font.p->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, &strings.p, &exists),
+              S_OK);
+    UINT32 length = 0;
+    ASSERT_EQ(strings.p->GetStringLength(0, &length), S_OK);
+    ASSERT_GT(length, 0u);
+    std::u16string buffer(length, u'x');
+    EXPECT_EQ(strings.p->GetString(0, buffer.data(), length), E_NOT_SUFFICIENT_BUFFER);
+    EXPECT_EQ(buffer[0], u'\0');
+    EXPECT_EQ(strings.p->GetStringLength(1, &length), E_INVALIDARG);
+    EXPECT_EQ(strings.p->GetString(1, buffer.data(), length), E_INVALIDARG);
+}
+
+TEST(DWrite, AReplacedFamilyListIsWhatTheCollectionReports) {
+    const std::vector<InstalledFamily> real = listFontFamilies();
+    ASSERT_FALSE(real.empty());
+    const InstalledFont font = real.front().fonts.front();
+    // Families without outline fonts are not in the collection.
+    replaceFontFamilies(std::vector<InstalledFamily>{
+        {"Trailing  ", true, false, {font}},
+        {"Bitmap Only", false, false, {}},
+        {"Trailing  ", true, false, {font}},
+    });
+    const std::vector<std::u16string> names = win32FamilyNames();
+    replaceFontFamilies(std::nullopt);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Trailing  ", u"Trailing  "}));
+    EXPECT_EQ(win32FamilyNames().size(),
+              static_cast<std::size_t>(
+                  std::count_if(real.begin(), real.end(), [](const InstalledFamily& f) { return !f.fonts.empty(); })));
 }
 
 } // namespace

@@ -40,6 +40,9 @@ protected:
         registerImageLoader(taggedLoader<'B'>, {u" .ZTA"});
         registerImageLoader(taggedLoader<'P'>, {u"*.png"});
         registerImageLoader(taggedLoader<'S'>, {u"*"});
+        // Placed in front of P; one whose successor is not registered goes to the end.
+        registerImageLoaderBefore(taggedLoader<'E'>, {u"*.zte"}, taggedLoader<'P'>);
+        registerImageLoaderBefore(taggedLoader<'L'>, {u"*.zte"}, taggedLoader<'Q'>);
     }
     void SetUp() override { calls.clear(); }
     static Ref<StringStream> streamOf(const AnsiString& text) { return StringStream::create(text); }
@@ -67,7 +70,12 @@ TEST_F(LoaderRegistry, NameWithoutExtensionTriesEveryLoaderAndUnknownOnesNone) {
     EXPECT_TRUE(findImageLoader(stream.get(), u"", false, {}));
     std::vector<char> order;
     for (auto& c : testCalls()) order.push_back(c.first);
-    EXPECT_EQ(order, (std::vector<char>{'A', 'B', 'P', 'S'}));
+    EXPECT_EQ(order, (std::vector<char>{'A', 'B', 'E', 'P', 'S'}));
+
+    calls.clear();
+    Ref<StringStream> late = streamOf("LLLL");
+    EXPECT_TRUE(findImageLoader(late.get(), u"x.zte", false, {}));
+    EXPECT_EQ(testCalls(), (std::vector<std::pair<char, int64_t>>{{'E', 0}, {'L', 0}}));
 
     calls.clear();
     Ref<StringStream> other = streamOf("SSSS");
