@@ -118,6 +118,13 @@ TEST(RefCountedObject, TryAddRefTakesAReferenceOnlyWhileTheCountIsAboveZero) {
         EXPECT_EQ(dying->referenceCount(), 0);
         dying->releaseMemory();
     }
+
+    // Torn down, its memory still held: a registry walker must not bring it back.
+    auto* held = new DeferredMemory;
+    held->free();
+    EXPECT_FALSE(RefCountedObject::tryAddRef(held));
+    EXPECT_EQ(held->referenceCount(), 0);
+    held->releaseMemory();
 }
 
 TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
@@ -137,19 +144,6 @@ TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
     o->releaseMemory();
     EXPECT_NE(RefCountedObject::newestLiveObject(), o);
     EXPECT_EQ(teardowns, 1);
-}
-
-TEST(RefCountedObject, AddRefUnlessFreedRefusesAnObjectWhoseLastReferenceWent) {
-    auto* o = new DeferredMemory;
-    EXPECT_TRUE(RefCountedObject::tryAddRef(o));
-    EXPECT_EQ(o->referenceCount(), 2);
-    o->free();
-    o->free();
-    // Torn down, its memory still held: a registry walker must not bring it back.
-    EXPECT_FALSE(RefCountedObject::tryAddRef(o));
-    EXPECT_EQ(o->referenceCount(), 0);
-    EXPECT_FALSE(RefCountedObject::tryAddRef(nullptr));
-    o->releaseMemory();
 }
 
 TEST(RefCountedObject, BrokenOwnershipIsAnAssertionNamingTheClass) {
