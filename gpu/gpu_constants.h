@@ -103,6 +103,28 @@ constexpr int32_t contextTargetReleasedEvent = 1;
 
 namespace zt {
 
+// Vertex batches: the render context's own batch, reserved at every frame start, draws at most
+// this many triangles per call with this many coordinate sets, so a draw with three textures
+// keeps the coordinates of textures 0 and 1 only (its three-texture users share one set between
+// textures 1 and 2); a batch begun without a buffer gets room for the larger count.
+constexpr int32_t contextBatchTriangles = 32;
+constexpr int32_t contextBatchCoordinateSets = 2;
+constexpr int32_t defaultBatchTriangles = 1024;
+constexpr int32_t maxBatchTextures = 7;
+
+// GPU textures: the smallest side, the reciprocal stored for a side of 0 or less (no texture
+// coordinates then), the most levels an upload fills, and the base B of the eviction passes
+// (pass n runs while more than B^(n-1) candidates exist, releasing the newest half still held).
+constexpr int32_t minTextureSide = 32;
+constexpr double emptyTextureSideReciprocal = 0.0;
+constexpr int32_t maxUploadLevels = 16;
+constexpr int32_t evictionBase = 2;
+// Their log lines: a render-target texture attempt (kind, width, height, made), the eviction
+// candidates, and each attempt after an eviction pass (from index, down to index, pass, made).
+constexpr const char16_t* targetTextureLog = u"GPU texture render target (kind, width, height, made): ";
+constexpr const char16_t* evictionCandidatesLog = u"GPU texture out of video memory, eviction candidates: ";
+constexpr const char16_t* evictionPassLog = u"GPU texture eviction (from, down to, pass, made): ";
+
 // The pixel-shader programs: how many entries the built-in table has, and the resource type
 // their sources are embedded as (raw data).
 constexpr int32_t pixelProgramCount = 19;

@@ -89,6 +89,14 @@ int32_t RefCountedObject::addRef(RefCountedObject* object) {
     return object->count_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+bool RefCountedObject::addRefUnlessFreed(RefCountedObject* object) {
+    if (!object) return false;
+    int32_t n = object->count_.load(std::memory_order_relaxed);
+    while (n > 0)
+        if (object->count_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+    return false;
+}
+
 int32_t RefCountedObject::release() {
     int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (n == 0) {

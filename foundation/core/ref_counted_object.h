@@ -39,6 +39,9 @@ public:
     // Null-safe: increments the count and returns the new count (0 for null).
     static int32_t addRef(RefCountedObject* object);
     int32_t addRef() { return addRef(this); }
+    // Increments the count only while it is above 0, for registries that other threads walk
+    // while a holder may drop the last reference; false for null or an object being freed.
+    static bool addRefUnlessFreed(RefCountedObject* object);
     // Drops one reference; the last one frees the object. Returns the decremented count (0 when freed).
     int32_t release();
     // What every holder calls to give up its reference: the last one runs teardown once and

@@ -6,6 +6,7 @@
 #include "foundation/logging/logging.h"
 #include "gpu/context/camera.h"
 #include "gpu/context/frame_limiter.h"
+#include "gpu/context/vertex_batch.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/gpu_constants.h"
 #include "gpu/resources/device_object.h"
@@ -26,12 +27,20 @@ Rect monitorRectForRect(const Rect& rect) {
 
 RenderContextObject::RenderContextObject(RenderContext* owner)
     : context_(owner) {
-    if (context_) context_->objects()->add(this);
+    if (context_) context_->registerObject(this);
 }
 
 void RenderContextObject::teardown() {
-    if (RenderContext* owner = std::exchange(context_, nullptr)) owner->objects()->remove(this);
+    if (RenderContext* owner = std::exchange(context_, nullptr)) owner->unregisterObject(this);
     RefCountedObject::teardown();
+}
+
+void RenderContextObject::deviceReleased(void* data, RefCountedObject* released) {
+    auto* owner = static_cast<RenderContextObject*>(data);
+    if (owner->holdsDevice(released))
+        owner->releaseDevice();
+    else
+        RefCountedObject::free(released);
 }
 
 GpuObjectHolder::GpuObjectHolder(RenderContext* owner, DeviceObject* held)
@@ -92,7 +101,31 @@ RenderContext::RenderContext()
 }
 
 Ref<RenderContext> RenderContext::create() {
-    return Ref<RenderContext>::adopt(new RenderContext);
+    auto context = Ref<RenderContext>::adopt(new RenderContext);
+    // The batch registers like every other object; the context holds its only reference.
+    context->batch_ = VertexBatch::create(context.get()).detach();
+    return context;
+}
+
+void RenderContext::registerObject(RenderContextObject* object) {
+    CriticalSectionGuard guard(*objectsLock_);
+    objects_->add(object);
+}
+
+void RenderContext::unregisterObject(RenderContextObject* object) {
+    CriticalSectionGuard guard(*objectsLock_);
+    objects_->remove(object);
+}
+
+std::vector<Ref<RenderContextObject>> RenderContext::objectSnapshot() {
+    std::vector<Ref<RenderContextObject>> snapshot;
+    CriticalSectionGuard guard(*objectsLock_);
+    snapshot.reserve(static_cast<std::size_t>(objects_->count()));
+    for (int32_t i = 0; i < objects_->count(); ++i) {
+        auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i));
+        if (RefCountedObject::addRefUnlessFreed(object)) snapshot.push_back(Ref<RenderContextObject>::adopt(object));
+    }
+    return snapshot;
 }
 
 void RenderContext::teardown() {
@@ -108,12 +141,16 @@ void RenderContext::teardown() {
     }
     window_ = nullptr;
     releaseTarget();
+    RefCountedObject::free(std::exchange(batch_, nullptr));
     emptyStack();
     RefCountedObject::free(std::exchange(stack_, nullptr));
     // The registry does not own its objects: they only forget this context.
-    for (int32_t i = 0; i < objects_->count(); ++i)
-        if (auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i))) object->forgetContext();
-    objects_->setCount(0);
+    {
+        CriticalSectionGuard guard(*objectsLock_);
+        for (int32_t i = 0; i < objects_->count(); ++i)
+            if (auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i))) object->forgetContext();
+        objects_->setCount(0);
+    }
     RefCountedObject::free(std::exchange(objects_, nullptr));
     RefCountedObject::teardown();
 }
@@ -205,8 +242,7 @@ void RenderContext::releaseTarget() {
 }
 
 void RenderContext::releaseDeviceObjects() {
-    for (int32_t i = 0; i < objects_->count(); ++i)
-        if (auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i))) object->releaseDevice();
+    for (const Ref<RenderContextObject>& object : objectSnapshot()) object->releaseDevice();
 }
 
 bool RenderContext::isReady() const {
@@ -228,13 +264,12 @@ void RenderContext::beginFrame() {
         }
     }
     const bool ready = isReady();
-    if (ready && !wasReady_) {
-        for (int32_t i = 0; i < objects_->count(); ++i)
-            if (auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i))) object->targetReady(target_);
-    }
+    if (ready && !wasReady_)
+        for (const Ref<RenderContextObject>& object : objectSnapshot()) object->targetReady(target_);
     wasReady_ = ready;
     if (!ready) return;
     target_->setCullMode(true);
+    batch_->reserve(contextBatchTriangles, contextBatchCoordinateSets);
     if (stack_->count() == 0) {
         stack_->add(new RenderTargetStackEntry(0, 0, target_->currentRenderTarget()));
         ViewportSpec spec = viewport_;

@@ -7,20 +7,23 @@
 // used by the thread that paints its window and has no lock of its own.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "drawing/color/color.h"
 #include "drawing/geometry/rectangles.h"
 #include "drawing/geometry/vectors.h"
 #include "foundation/containers/object_list.h"
 #include "foundation/core/ref.h"
+#include "foundation/threads/sync.h"
+#include "gpu/resources/device_object.h"
 #include "host/winsys/types.h"
 
 namespace zt {
 
-class DeviceObject;
 class DeviceSurface;
 class DeviceTexture;
 class RenderContext;
+class VertexBatch;
 class ViewportSubject;
 class WindowSwapChain;
 
@@ -43,7 +46,19 @@ public:
 
 protected:
     void teardown() override;
+    // Whether the device object is the one this object holds now.
+    virtual bool holdsDevice(const RefCountedObject* object) const {
+        (void)object;
+        return false;
+    }
+    // The release handler of the device objects made for this object: the one it holds goes
+    // through releaseDevice, an older one is freed.
+    ReleaseHandler deviceReleaseHandler() { return {deviceReleased, this}; }
+
     RenderContext* context_ = nullptr;
+
+private:
+    static void deviceReleased(void* data, RefCountedObject* object);
 };
 
 // One device object held for a context.
@@ -134,10 +149,20 @@ public:
     void releaseDeviceObjects();
     void releaseTarget();
 
+    // The registry is shared with decoder threads, which make device textures and evict others
+    // while the main thread adds and removes objects: these take the registry lock.
+    void registerObject(RenderContextObject* object);
+    void unregisterObject(RenderContextObject* object);
+    // The registered objects in registry order, each with a reference of its own, taken under
+    // the lock; objects whose last reference already went are left out.
+    std::vector<Ref<RenderContextObject>> objectSnapshot();
+
     WindowSwapChain* target() const { return target_; }
     ViewportSubject* window() const { return window_; }
     const Rect& targetRectangle() const { return targetRect_; }
     ObjectList* objects() const { return objects_; }
+    // 32 triangles with two coordinate sets from every frame start on.
+    VertexBatch* batch() const { return batch_; }
     ObjectList* renderTargetStack() const { return stack_; }
     RenderContextListener* listeners() const { return listeners_; }
     int32_t renderTargetOffsetX() const { return offsetX_; }
@@ -179,8 +204,10 @@ private:
     host::HWND windowHandle_ = 0;
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
+    VertexBatch* batch_ = nullptr;
     ObjectList* stack_ = nullptr;
     ObjectList* objects_ = nullptr;
+    Ref<CriticalSection> objectsLock_ = makeRef<CriticalSection>();
     RenderWindowObserver* observer_ = nullptr;
     ViewportSpec viewport_;
     double clipScaleX_ = 0;

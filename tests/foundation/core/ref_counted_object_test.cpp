@@ -102,6 +102,19 @@ TEST(RefCountedObject, AnOverriddenFreeInstanceDefersTheMemory) {
     EXPECT_EQ(teardowns, 1);
 }
 
+TEST(RefCountedObject, AddRefUnlessFreedRefusesAnObjectWhoseLastReferenceWent) {
+    auto* o = new DeferredMemory;
+    EXPECT_TRUE(RefCountedObject::addRefUnlessFreed(o));
+    EXPECT_EQ(o->referenceCount(), 2);
+    o->free();
+    o->free();
+    // Torn down, its memory still held: a registry walker must not bring it back.
+    EXPECT_FALSE(RefCountedObject::addRefUnlessFreed(o));
+    EXPECT_EQ(o->referenceCount(), 0);
+    EXPECT_FALSE(RefCountedObject::addRefUnlessFreed(nullptr));
+    o->releaseMemory();
+}
+
 TEST(RefCountedObject, BrokenOwnershipIsAnAssertionNamingTheClass) {
     EXPECT_ASSERTION((new BrokenTeardown)->free(), "BrokenTeardown");
     EXPECT_ASSERTION((new ThrowingTeardown)->free(), "ThrowingTeardown");

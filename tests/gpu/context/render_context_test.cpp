@@ -7,7 +7,9 @@
 #include "foundation/core/assert.h"
 #include "gpu/context/camera.h"
 #include "gpu/context/frame_limiter.h"
+#include "gpu/context/shader_program.h"
 #include "gpu/device/graphics_device.h"
+#include "gpu/resources/device_shader.h"
 #include "gpu/resources/device_surface.h"
 #include "gpu/resources/device_texture.h"
 #include "gpu/resources/device_vertex_buffer.h"
@@ -15,23 +17,15 @@
 #include "gpu/target/window_swap_chain.h"
 #include "host/d3d9/d3d9.h"
 #include "host/d3d9/null/records.h"
-#include "tests/gpu/target/target_fixture.h"
+#include "tests/gpu/context/context_fixture.h"
 
 namespace zt {
 namespace {
 
 using namespace host;
-
-// A fake clock: sleeps advance it.
-uint32_t fakeNow = 0;
-std::vector<uint32_t> sleeps;
-uint32_t fakeClockNow() {
-    return fakeNow;
-}
-void fakeSleep(uint32_t ms) {
-    sleeps.push_back(ms);
-    fakeNow += ms;
-}
+using test::Context;
+using test::fakeNow;
+using test::sleeps;
 
 // Counts the registry's calls.
 class CountingObject : public RenderContextObject {
@@ -41,33 +35,6 @@ public:
     void targetReady(WindowSwapChain*) override { ++remade; }
     int released = 0;
     int remade = 0;
-};
-
-class Context : public test::TargetTest {
-protected:
-    void SetUp() override {
-        TargetTest::SetUp();
-        // The process's device over this test's backend.
-        stopGraphicsDeviceInstanceModule();
-        startGraphicsDeviceInstanceModule();
-        savedClock = frameClock();
-        frameClock() = {fakeClockNow, fakeSleep};
-        fakeNow = 1000;
-        sleeps.clear();
-        context = RenderContext::create();
-    }
-    void TearDown() override {
-        context.reset();
-        frameClock() = savedClock;
-        windows.clear();
-        stopGraphicsDeviceInstanceModule();
-        startGraphicsDeviceInstanceModule();
-        TargetTest::TearDown();
-    }
-    size_t presents() { return backend->lastDevice() ? backend->lastDevice()->presents.size() : 0; }
-
-    FrameClock savedClock;
-    Ref<RenderContext> context;
 };
 
 TEST_F(Context, NestedFramesReachTheTargetOnlyAtTheOutside) {
@@ -131,20 +98,27 @@ TEST_F(Context, AFullScreenWindowTakesItsMonitorsRectangle) {
 TEST_F(Context, AfterALostDeviceTheNextFrameMakesATargetAndRemakesShaders) {
     test::TestWindowSubject* subject = window({0, 0, 64, 48});
     auto counting = Ref<CountingObject>::adopt(new CountingObject(context.get()));
+    auto program = ShaderProgram::create(context.get(), {1, 2, 3}, false);
+    EXPECT_EQ(program->deviceShader(), nullptr);
     context->setWindow(subject);
     EXPECT_EQ(counting->released, 1);
     context->beginFrame();
     EXPECT_TRUE(context->endFrame(false));
     EXPECT_EQ(counting->remade, 1);
+    ASSERT_NE(program->deviceShader(), nullptr);
     failNextD3D9Call("Clear", D3DERR_DEVICELOST);
     context->beginFrame();
     context->clearTarget(0, false);
     EXPECT_EQ(context->target(), nullptr);
+    // The lost device handed the shader to its program, which let it go.
+    EXPECT_EQ(program->deviceShader(), nullptr);
     EXPECT_FALSE(context->endFrame(false));
     context->beginFrame();
     EXPECT_NE(context->target(), nullptr);
     EXPECT_TRUE(context->endFrame(false));
     EXPECT_EQ(counting->remade, 2);
+    ASSERT_NE(program->deviceShader(), nullptr);
+    EXPECT_EQ(program->deviceShader()->renderDevice(), context->target()->renderDevice());
     context->beginFrame();
     context->endFrame(false);
     EXPECT_EQ(counting->remade, 2);
@@ -195,12 +169,14 @@ TEST_F(Context, PoppingTheBottomEntryKeepsItAndRestoresItsSurface) {
 TEST_F(Context, HoldersFreeTheirDeviceObjectAndLeaveTheRegistry) {
     context->setWindow(window({0, 0, 64, 48}));
     DeviceTexture* texture = context->target()->createTexture(textureKindPlain, 8, 8, false);
-    auto holder = Ref<GpuObjectHolder>::adopt(new GpuObjectHolder(context.get(), texture));
+    // The context's own batch is registered from the start.
     EXPECT_EQ(context->objects()->count(), 1);
+    auto holder = Ref<GpuObjectHolder>::adopt(new GpuObjectHolder(context.get(), texture));
+    EXPECT_EQ(context->objects()->count(), 2);
     context->releaseDeviceObjects();
     EXPECT_EQ(holder->object, nullptr);
     holder.reset();
-    EXPECT_EQ(context->objects()->count(), 0);
+    EXPECT_EQ(context->objects()->count(), 1);
     EXPECT_THROW(new GpuObjectHolder(nullptr), AssertionFailure);
 }
 
