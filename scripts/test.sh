@@ -46,7 +46,8 @@ tsanRun host/kernel/host_kernel_tests "$top/tests/host/kernel/sync_test.cpp" "$t
 tsanRun host/winsys/host_winsys_tests "$top/tests/host/winsys/messages_test.cpp"
 tsanRun platform/platform_tests "$top"/tests/platform/loop/*_test.cpp
 tsanRun gpu/gpu_tests "$top/tests/gpu/device/graphics_device_test.cpp" \
-  "$top/tests/gpu/device/interface_release_request_test.cpp" "$top/tests/gpu/target/window_target_threads_test.cpp"
+  "$top/tests/gpu/device/interface_release_request_test.cpp" "$top/tests/gpu/target/window_target_threads_test.cpp" \
+  "$top/tests/gpu/video/video_frame_surface_test.cpp"
 tsanRun media/media_tests "$top"/tests/media/audio/playback/*_test.cpp
 echo "== fuzz targets"
 "$top/scripts/fuzz.sh" || status=1
