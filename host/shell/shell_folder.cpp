@@ -14,6 +14,7 @@
 #include "host/kernel/file_names.h"
 #include "host/shell/com_object.h"
 #include "host/shell/item_id_lists.h"
+#include "host/shell/name_enumeration.h"
 #include "host/shell/special_folders.h"
 
 namespace host {
@@ -58,46 +59,13 @@ bool isFolder(const std::u16string& path) {
     return ::stat(nativeName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-class FolderItems final : public ComObject<IEnumIDList> {
+class FolderItems final : public NameEnumeration<FolderItems, IEnumIDList, ITEMIDLIST> {
 public:
-    explicit FolderItems(std::vector<std::u16string> names)
-        : names_(std::move(names)) {}
+    FolderItems(std::vector<std::u16string> names, std::size_t next)
+        : NameEnumeration(std::move(names), next) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override { return answer(iid, IID_IEnumIDList, object); }
-
-    HRESULT Next(uint32_t count, ITEMIDLIST** items, uint32_t* fetched) override {
-        if (!items || (count > 1 && !fetched)) return E_POINTER;
-        uint32_t done = 0;
-        while (done < count && next_ < names_.size()) {
-            ITEMIDLIST* item = makeItemIdList({names_[next_]});
-            if (!item) break;
-            items[done++] = item;
-            ++next_;
-        }
-        if (fetched) *fetched = done;
-        return done == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(uint32_t count) override {
-        const std::size_t left = names_.size() - next_;
-        next_ += std::min<std::size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        next_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumIDList** copy) override {
-        if (!copy) return E_POINTER;
-        auto* clone = new FolderItems(names_);
-        clone->next_ = next_;
-        *copy = clone;
-        return S_OK;
-    }
-
-protected:
-private:
-    std::vector<std::u16string> names_;
-    std::size_t next_ = 0;
+    ITEMIDLIST* make(const std::u16string& name) { return makeItemIdList({name}); }
 };
 
 // A folder of the file system; the desktop is the one whose path is empty (the root).
@@ -145,7 +113,7 @@ public:
             names.push_back(wide);
         }
         std::sort(names.begin(), names.end());
-        *items = new FolderItems(std::move(names));
+        *items = new FolderItems(std::move(names), 0);
         return S_OK;
     }
 

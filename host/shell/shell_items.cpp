@@ -9,6 +9,7 @@
 #include "host/kernel/errors.h"
 #include "host/kernel/file_names.h"
 #include "host/shell/com_object.h"
+#include "host/shell/name_enumeration.h"
 
 namespace host {
 
@@ -84,39 +85,13 @@ private:
     std::u16string path_;
 };
 
-class ItemEnumeration final : public ComObject<IEnumShellItems> {
+class ItemEnumeration final : public NameEnumeration<ItemEnumeration, IEnumShellItems, IShellItem> {
 public:
     ItemEnumeration(std::vector<std::u16string> paths, std::size_t next)
-        : paths_(std::move(paths))
-        , next_(next) {}
+        : NameEnumeration(std::move(paths), next) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override { return answer(iid, IID_IEnumShellItems, object); }
-
-    HRESULT Next(uint32_t count, IShellItem** items, uint32_t* fetched) override {
-        if (!items || (count > 1 && !fetched)) return E_POINTER;
-        uint32_t done = 0;
-        while (done < count && next_ < paths_.size()) items[done++] = makeShellItem(paths_[next_++]);
-        if (fetched) *fetched = done;
-        return done == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(uint32_t count) override {
-        const std::size_t left = paths_.size() - next_;
-        next_ += std::min<std::size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        next_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumShellItems** copy) override {
-        if (!copy) return E_POINTER;
-        *copy = new ItemEnumeration(paths_, next_);
-        return S_OK;
-    }
-
-private:
-    std::vector<std::u16string> paths_;
-    std::size_t next_;
+    IShellItem* make(const std::u16string& path) { return makeShellItem(path); }
 };
 
 class ItemArray final : public ComObject<IShellItemArray> {
