@@ -125,4 +125,29 @@ constexpr const char16_t* targetTextureLog = u"GPU texture render target (kind, 
 constexpr const char16_t* evictionCandidatesLog = u"GPU texture out of video memory, eviction candidates: ";
 constexpr const char16_t* evictionPassLog = u"GPU texture eviction (from, down to, pass, made): ";
 
+// The pixel-shader programs: how many entries the built-in table has, and the resource type
+// their sources are embedded as (raw data).
+constexpr int32_t pixelProgramCount = 19;
+constexpr uint16_t pixelProgramResourceType = 10;
+// The blur pass's kernel: the weights of its three pairs of taps and of its centre, pair sums of
+// a Gaussian of sigma 2 texels over 13 texels (2 (k1 + k2 + k3) + k4 = 1). Each pair's offset in
+// steps, as the pass's code has it, lies between two texels so that linear filtering reads both.
+constexpr float blurKernel[4] = {0.297323f, 0.091848f, 0.010991f, 0.199676f};
+constexpr float blurTapOffsets[3] = {1.407333f, 3.294215f, 5.201813f};
+// The second field's offset in rows, which the field programs read from c2.y.
+constexpr float yuvModeTwoConstant = 1.0f;
+
+// The shader cache: override sources and compiled outputs beside the program's working folder,
+// and the settings document that keeps the stamps of the sources last compiled.
+constexpr const char16_t* shaderSourcePrefix = u"shaders/";
+constexpr const char16_t* shaderSourceSuffix = u".glsl";
+constexpr const char16_t* shaderOutputPrefix = u"shaders/";
+constexpr const char16_t* shaderOutputSuffix = u".compiled";
+constexpr const char16_t* shaderCacheFile = u"shaders/shader-cache.txt";
+constexpr const char16_t* shaderCacheSection = u"compiled shaders";
+// Between a stamp's size and its last-write time.
+constexpr const char16_t* shaderStampSeparator = u" @ ";
+// What a failed compile's output starts with: seven characters.
+constexpr const char* shaderErrorMarker = "ERROR: ";
+
 } // namespace zt

@@ -2,6 +2,7 @@
 
 #include "gpu/device/device_manager.h"
 #include "gpu/device/graphics_device.h"
+#include "gpu/shaders/pixel_programs.h"
 #include "gpu/transitions/flips/flip_support.h"
 
 namespace zt {
@@ -13,6 +14,9 @@ const ModuleList& gpuModules() {
         // The process's device ends before the manager's focus window and state.
         {"graphicsDevice", startGraphicsDeviceInstanceModule, stopGraphicsDeviceInstanceModule},
         {"transition backdrop", startTransitionBackdropModule, nullptr},
+        // The built-in pixel programs in two tables; the first one's end saves the shader cache.
+        {"pixel programs", startPixelProgramsModule, stopPixelProgramsModule},
+        {"pixel programs, second table", startPixelProgramsSecondModule, stopPixelProgramsSecondModule},
     };
     return modules;
 }

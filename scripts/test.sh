@@ -48,7 +48,7 @@ tsanRun host/winsys/host_winsys_tests "$top/tests/host/winsys/messages_test.cpp"
 tsanRun platform/platform_tests "$top"/tests/platform/loop/*_test.cpp
 tsanRun gpu/gpu_tests "$top/tests/gpu/device/graphics_device_test.cpp" \
   "$top/tests/gpu/device/interface_release_request_test.cpp" "$top/tests/gpu/target/window_target_threads_test.cpp" \
-  "$top/tests/gpu/context/render_context_threads_test.cpp"
+  "$top/tests/gpu/context/render_context_threads_test.cpp" "$top/tests/gpu/video/video_frame_surface_test.cpp"
 tsanRun media/media_tests "$top"/tests/media/audio/playback/*_test.cpp
 tsanRun drawing/drawing_tests "$top/tests/drawing/placeholders/placeholder_loader_test.cpp" \
   "$top/tests/drawing/shaping/font_warmup_test.cpp"

@@ -19,21 +19,6 @@ constexpr uint32_t workerPollMs = 10;
 // How long the module's end waits for running worker objects to be torn down.
 constexpr uint32_t workerModuleWaitMs = 10000;
 
-// Holds a worker object's shared lock for a scope.
-class WorkerLockGuard {
-public:
-    explicit WorkerLockGuard(WorkerObject& object)
-        : object_(object) {
-        object_.lock();
-    }
-    ~WorkerLockGuard() { object_.unlock(); }
-    WorkerLockGuard(const WorkerLockGuard&) = delete;
-    WorkerLockGuard& operator=(const WorkerLockGuard&) = delete;
-
-private:
-    WorkerObject& object_;
-};
-
 } // namespace
 
 WorkerObject::WorkerObject()

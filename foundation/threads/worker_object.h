@@ -73,6 +73,21 @@ private:
     bool flag_ = false;
 };
 
+// Holds a worker object's shared lock for a scope.
+class WorkerLockGuard {
+public:
+    explicit WorkerLockGuard(WorkerObject& object)
+        : object_(object) {
+        object_.lock();
+    }
+    ~WorkerLockGuard() { object_.unlock(); }
+    WorkerLockGuard(const WorkerLockGuard&) = delete;
+    WorkerLockGuard& operator=(const WorkerLockGuard&) = delete;
+
+private:
+    WorkerObject& object_;
+};
+
 // Runs one method of a worker object, holding a reference to the object while attached.
 class WorkerThread : public Thread {
 public:

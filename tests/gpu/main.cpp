@@ -1,9 +1,15 @@
+#include <cstdlib>
+
 #include "gpu/modules.h"
 #include "imaging/modules.h"
 #include "platform/modules.h"
 #include "tests/support/test_main.h"
 
 int main(int argc, char** argv) {
+    // GL tests draw through Mesa's software rasteriser on EGL's surfaceless platform, so that the
+    // programs give the same pixels on every machine. A caller's own choice stays.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
     return zt::test::runTests(argc, argv,
                               {zt::foundationModules, zt::imagingModules, zt::platformModules, zt::gpuModules});
 }

@@ -102,16 +102,21 @@ protected:
 
     // Draws vertices from a new buffer with the device's current states.
     HRESULT draw(const std::vector<TexturedVertex>& vertices, D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP) {
+        return drawVertices(vertices, texturedFvf, type);
+    }
+    // The same with vertices of any layout in the given format.
+    template <typename Vertex>
+    HRESULT drawVertices(const std::vector<Vertex>& vertices, DWORD fvf, D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP) {
         IDirect3DVertexBuffer9* buffer = nullptr;
-        const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(TexturedVertex));
-        EXPECT_EQ(device->CreateVertexBuffer(bytes, 0, texturedFvf, D3DPOOL_DEFAULT, &buffer), D3D_OK);
+        const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+        EXPECT_EQ(device->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_DEFAULT, &buffer), D3D_OK);
         keep(buffer);
         void* data = nullptr;
         EXPECT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
         std::memcpy(data, vertices.data(), bytes);
         EXPECT_EQ(buffer->Unlock(), D3D_OK);
-        EXPECT_EQ(device->SetFVF(texturedFvf), D3D_OK);
-        EXPECT_EQ(device->SetStreamSource(0, buffer, 0, sizeof(TexturedVertex)), D3D_OK);
+        EXPECT_EQ(device->SetFVF(fvf), D3D_OK);
+        EXPECT_EQ(device->SetStreamSource(0, buffer, 0, sizeof(Vertex)), D3D_OK);
         EXPECT_EQ(device->BeginScene(), D3D_OK);
         const UINT primitives = type == D3DPT_TRIANGLESTRIP ? static_cast<UINT>(vertices.size()) - 2
                                                             : static_cast<UINT>(vertices.size()) / 3;

@@ -1,0 +1,4 @@
+// A plain copy of stage 0.
+void main() {
+    result = texture(s0, tex0);
+}

@@ -1,0 +1,198 @@
+// Video frame surfaces over the recording null device: layouts, padded locks and their edges,
+// destruction, and a device lost while a decoder thread holds a plane.
+#include "gpu/video/video_frame_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/core/assert.h"
+#include "gpu/video/video_plane_texture.h"
+#include "host/d3d9/d3d9.h"
+#include "host/d3d9/null/null_backend.h"
+#include "tests/gpu/context/context_fixture.h"
+
+namespace zt {
+namespace {
+
+using namespace host;
+
+class VideoSurfaces : public test::Context {
+protected:
+    void SetUp() override {
+        Context::SetUp();
+        context->setWindow(window({0, 0, 64, 48}));
+        ASSERT_TRUE(context->isReady());
+    }
+    // Locks, checks the picture's size and unlocks.
+    void expectLock(VideoFrameSurface* surface, PlaneKind kind, int32_t width, int32_t height) {
+        Ref<RowImage> image = surface->lockPlane(kind);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), width);
+        EXPECT_EQ(image->height(), height);
+        EXPECT_TRUE(surface->unlockPlane(kind, image.get()));
+    }
+};
+
+TEST_F(VideoSurfaces, PlanesArePaddedAndChromaIsLockedAtHalfThePaddedSize) {
+    const struct {
+        int32_t width, height, paddedWidth, paddedHeight;
+    } cases[] = {{100, 50, 108, 58}, {1920, 1080, 1928, 1088}, {30, 20, 32, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), c.width, c.height, false);
+        EXPECT_EQ(surface->paddedWidth(), c.paddedWidth);
+        EXPECT_EQ(surface->paddedHeight(), c.paddedHeight);
+        expectLock(surface.get(), PlaneKind::y, c.paddedWidth, c.paddedHeight);
+        expectLock(surface.get(), PlaneKind::u, c.paddedWidth / 2, c.paddedHeight / 2);
+        expectLock(surface.get(), PlaneKind::v, c.paddedWidth / 2, c.paddedHeight / 2);
+        EXPECT_FALSE(surface->lockPlane(PlaneKind::bgra32));
+        EXPECT_EQ(surface->writeDepth(), 0);
+    }
+}
+
+TEST_F(VideoSurfaces, UnlockingRepeatsTheLastColumnAndRowIntoThePadding) {
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 100, 50, false);
+    const struct {
+        PlaneKind kind;
+        int32_t width, height;
+    } planes[] = {{PlaneKind::y, 100, 50}, {PlaneKind::u, 50, 25}};
+    for (const auto& p : planes) {
+        SCOPED_TRACE(static_cast<int>(p.kind));
+        Ref<RowImage> image = surface->lockPlane(p.kind);
+        ASSERT_TRUE(image);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) image->row(y)[x] = static_cast<uint8_t>(x * 3 + y);
+        ASSERT_TRUE(surface->unlockPlane(p.kind, image.get()));
+        // Locked again before drawing: the same memory.
+        image = surface->lockPlane(p.kind);
+        ASSERT_TRUE(image);
+        for (int32_t y = 0; y < image->height(); ++y)
+            for (int32_t x = 0; x < image->width(); ++x) {
+                const int32_t sourceX = std::min(x, p.width - 1), sourceY = std::min(y, p.height - 1);
+                ASSERT_EQ(image->row(y)[x], static_cast<uint8_t>(sourceX * 3 + sourceY)) << x << "," << y;
+            }
+        ASSERT_TRUE(surface->unlockPlane(p.kind, image.get()));
+    }
+}
+
+TEST_F(VideoSurfaces, TheLayoutFollowsTheDeviceAndTheRequest) {
+    const struct {
+        bool pixelShaders;
+        bool rgb32;
+        PlaneKind holds;
+    } cases[] = {{true, false, PlaneKind::y},
+                 {true, true, PlaneKind::bgra32},
+                 {false, false, PlaneKind::grey565},
+                 {false, true, PlaneKind::bgra32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pixel shaders " << c.pixelShaders << " rgb32 " << c.rgb32);
+        context.reset();
+        d3d9::NullAdapter adapter = d3d9::defaultNullAdapter();
+        if (!c.pixelShaders) adapter.facts.caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
+        backend->setAdapters({adapter});
+        stopGraphicsDeviceInstanceModule();
+        startGraphicsDeviceInstanceModule();
+        context = RenderContext::create();
+        context->setWindow(window({0, 0, 64, 48}));
+        Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, c.rgb32);
+        for (const PlaneKind kind : {PlaneKind::y, PlaneKind::u, PlaneKind::v, PlaneKind::grey565, PlaneKind::bgra32}) {
+            const bool wanted = c.holds == PlaneKind::y ? kind <= PlaneKind::v : kind == c.holds;
+            EXPECT_EQ(surface->plane(kind) != nullptr, wanted) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(surface->rgb32(), c.rgb32);
+        EXPECT_EQ(surface->greyFallback(), c.holds == PlaneKind::grey565);
+        expectLock(surface.get(), c.holds, 64, 32);
+    }
+}
+
+int destroyedCalls = 0;
+void countDestroyed(void*, VideoFrameSurface*) {
+    ++destroyedCalls;
+}
+
+TEST_F(VideoSurfaces, DestroyingCallsTheOwnerOnceAndAssertsWhileAPlaneIsLocked) {
+    destroyedCalls = 0;
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    surface->setOnDestroyed(countDestroyed, nullptr);
+    surface.reset();
+    EXPECT_EQ(destroyedCalls, 1);
+
+    // Detaching forgets the owner.
+    surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    surface->setOnDestroyed(countDestroyed, nullptr);
+    surface->detach();
+    EXPECT_EQ(surface->plane(PlaneKind::y), nullptr);
+    surface.reset();
+    EXPECT_EQ(destroyedCalls, 1);
+
+    surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    Ref<RowImage> image = surface->lockPlane(PlaneKind::y);
+    ASSERT_TRUE(image);
+    VideoFrameSurface* raw = surface.detach();
+    EXPECT_THROW(raw->free(), AssertionFailure);
+}
+
+TEST_F(VideoSurfaces, UnlockingWithoutALockAsserts) {
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    Ref<RowImage> other = createRowImage(8, 8, grey8Format);
+    EXPECT_THROW(surface->unlockPlane(PlaneKind::y, other.get()), AssertionFailure);
+    EXPECT_THROW(surface->lockPlane(static_cast<PlaneKind>(5)), AssertionFailure);
+}
+
+// A decoder thread holds the Y plane while the main thread loses the device and makes a new
+// target, frame after frame: each unlock answers false, raises the flag, and the next frame is
+// written into the new texture.
+TEST_F(VideoSurfaces, ADeviceLostWhileADecoderHoldsAPlaneMakesTheUnlockFail) {
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    enum Phase { idle, locked, lost, stopped };
+    std::atomic<int> phase{idle};
+    constexpr int frames = 300;
+    // Spins until the phase is reached; false when that never happens.
+    const auto awaitPhase = [&](int wanted) {
+        for (long spins = 0; spins < 100000000L; ++spins) {
+            if (phase.load() == wanted) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    int refused = 0, failedLocks = 0;
+    std::thread decoder([&] {
+        for (int frame = 0; frame < frames; ++frame) {
+            Ref<RowImage> image = surface->lockPlane(PlaneKind::y);
+            if (!image) {
+                ++failedLocks;
+                break;
+            }
+            phase = locked;
+            if (!awaitPhase(lost)) break;
+            for (int32_t y = 0; y < 32; ++y) image->row(y)[0] = static_cast<uint8_t>(y);
+            if (!surface->unlockPlane(PlaneKind::y, image.get())) ++refused;
+            phase = idle;
+        }
+        phase = stopped;
+    });
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!awaitPhase(locked)) break;
+        failNextD3D9Call("Clear", D3DERR_DEVICELOST);
+        context->beginFrame();
+        context->clearTarget(0, false);
+        context->endFrame(false);
+        context->beginFrame();
+        context->endFrame(false);
+        phase = lost;
+    }
+    decoder.join();
+    EXPECT_EQ(failedLocks, 0);
+    EXPECT_EQ(refused, frames);
+    EXPECT_TRUE(surface->flag());
+    EXPECT_EQ(surface->writeDepth(), 0);
+    // A frame without a loss is written.
+    Ref<RowImage> image = surface->lockPlane(PlaneKind::y);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(surface->unlockPlane(PlaneKind::y, image.get()));
+}
+
+} // namespace
+} // namespace zt
