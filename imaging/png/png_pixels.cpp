@@ -521,6 +521,19 @@ template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previo
 }
 #endif
 
+// Up has no dependence between bytes: sixteen at a time.
+void unfilterUp(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= count; x += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), sum);
+    }
+#endif
+    for (; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
+}
+
 // The filters with the pixel distance known at compile time (0: taken from offset), so that
 // the common distances get tight loops.
 template <std::size_t O>
@@ -536,8 +549,7 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
         break;
     case 2:
-        for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
-        break;
+        return unfilterUp(row, previous, count);
     case 3:
 #if defined(__SSE2__)
         if constexpr (O == 3) return unaveragePixels3(row, previous, count);
