@@ -24,6 +24,8 @@ constexpr const Char* fontStyleWords[fontStyleWordCount] = {u"bold", u"italic", 
 constexpr const Char* fontStyleFollowingWordPrefix = u", ";
 // Between the face and the style words.
 constexpr Char fontTextSeparator = u':';
+// Between the style words, as the reader cuts them.
+constexpr Char fontStyleListSeparator = u',';
 
 } // namespace zt
 
@@ -254,5 +256,39 @@ constexpr Char uncoveredRunCharacter = 0xFFFD;
 // The Windows version classes on which the paint bounds of shaped text reach one pixel further
 // right: none, GDI's ink stays inside the measured box everywhere we run.
 constexpr std::array<int32_t, 0> shapedPaintPixelClasses{};
+
+} // namespace zt
+
+namespace zt {
+
+// Glyph outlines. Our own outline call measures the ABC widths from the same outlines, so fitting
+// would only move them by rounding: it is off unless asked for. Fitting leaves an outline alone
+// within a 64th of a pixel of its box.
+constexpr bool fitGlyphOutlinesDefault = false;
+constexpr float glyphFitTolerance = 1.0f / 64;
+// Bars of fonts without outline metrics: the underline half the descent below the baseline and a
+// quarter of it thick, the strike-out halfway between the descent and the ascent.
+constexpr float estimatedBarPositionFactor = 0.5f;
+constexpr float estimatedBarThicknessFactor = 0.25f;
+
+} // namespace zt
+
+namespace zt {
+
+// Text blocks. Line origins start one pixel in from the picture's edge, the margin that the two
+// pixels measure adds leave on each side; no side is smaller.
+constexpr float textBlockMargin = 1;
+// lineMetrics starts from no size, and its maxima (and line origins' x) from 0.
+constexpr Vec2 lineMetricsStartSize{0, 0};
+constexpr float lineMetricsStartMaximum = 0;
+// Line spacing is a fraction of the line height.
+constexpr float lineSpacingDivisor = 1;
+constexpr float centringFactor = 0.5f;
+// Every line box starts from all zeros.
+constexpr int32_t lineBoxStartValue = 0;
+// The default font of text blocks, which the toolkit reads: the built-in face and size, black
+// on white, transparent.
+constexpr RgbTriple textBlockTextColor{0, 0, 0};
+constexpr RgbTriple textBlockBackgroundColor{255, 255, 255};
 
 } // namespace zt

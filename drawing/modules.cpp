@@ -2,6 +2,7 @@
 
 #include "drawing/fallback/code_point_set.h"
 #include "drawing/fallback/font_coverage.h"
+#include "drawing/glyphs/glyph_font.h"
 #include "drawing/raster/shared_rasterizer.h"
 #include "drawing/shaping/shaped_text.h"
 #include "drawing/text/gdi_text_service.h"
@@ -19,6 +20,7 @@ const ModuleList& drawingModules() {
         {"shaped text", startShapedTextModule, nullptr},
         {"text service", nullptr, stopTextServiceModule},
         {"gdi fonts", startGdiFontModule, nullptr},
+        {"glyph font", startGlyphFontModule, stopGlyphFontModule},
         {"shared rasterizer", nullptr, stopSharedRasterizerModule},
     };
     return modules;

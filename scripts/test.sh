@@ -42,7 +42,8 @@ echo "== tsan build"
   media_tests
 echo "== tsan tests"
 tsanRun foundation/foundation_tests "$top"/tests/foundation/threads/*_test.cpp
-tsanRun host/kernel/host_kernel_tests "$top/tests/host/kernel/sync_test.cpp" "$top/tests/host/kernel/fake_clock_test.cpp"
+tsanRun host/kernel/host_kernel_tests "$top/tests/host/kernel/threads/sync_test.cpp" \
+  "$top/tests/host/kernel/time/fake_clock_test.cpp"
 tsanRun host/winsys/host_winsys_tests "$top/tests/host/winsys/messages_test.cpp"
 tsanRun platform/platform_tests "$top"/tests/platform/loop/*_test.cpp
 tsanRun gpu/gpu_tests "$top/tests/gpu/device/graphics_device_test.cpp" \

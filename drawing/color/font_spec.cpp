@@ -1,5 +1,8 @@
 #include "drawing/color/font_spec.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "drawing/drawing_constants.h"
 
 namespace zt {
@@ -70,6 +73,24 @@ String fontStyleSuffix(FontStyle style) {
 
 String fontSpecText(const FontSpec& font) {
     return font.face.text() + fontTextSeparator + fontStyleSuffix(font.style);
+}
+
+void parseFontSpecText(const String& text, String& face, FontStyle& style) {
+    const std::size_t colon = text.find(fontTextSeparator);
+    face = text.substr(0, colon);
+    style = 0;
+    if (colon == String::npos) return;
+    const std::size_t listEnd = std::min(text.find(fontTextSeparator, colon + 1), text.size());
+    std::size_t at = colon + 1;
+    for (int word = 0; word < fontStyleWordCount && at <= listEnd; ++word) {
+        const std::size_t comma = std::min(text.find(fontStyleListSeparator, at), listEnd);
+        std::size_t from = at;
+        while (from < comma && (text[from] == u' ' || text[from] == u'\t')) ++from;
+        const std::u16string_view w(text.data() + from, comma - from);
+        for (int bit = 0; bit < fontStyleWordCount; ++bit)
+            if (w == fontStyleWords[bit]) style |= static_cast<FontStyle>(1 << bit);
+        at = comma + 1;
+    }
 }
 
 } // namespace zt

@@ -65,5 +65,10 @@ FontStyle fontStyleVariant(FontStyle style);
 String fontStyleSuffix(FontStyle style);
 // The font text form: the face, ':' and the style words.
 String fontSpecText(const FontSpec& font);
+// Reads the font text form back: the face before the first ':' and the style words of the list
+// after it, cut at ','. Blanks and tabs before a word are skipped, those after it are kept (the
+// word then matches nothing); only the first four words count, and words match exactly. Style 0
+// without a ':'; anything after a second ':' is ignored.
+void parseFontSpecText(const String& text, String& face, FontStyle& style);
 
 } // namespace zt

@@ -249,6 +249,71 @@ int32_t GetBkMode(HDC dc);
 BOOL ExtTextOutW(HDC dc, int32_t x, int32_t y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                  const int32_t* dx);
 
+// GetGlyphOutlineW formats and flags.
+constexpr UINT GGO_METRICS = 0;
+constexpr UINT GGO_BITMAP = 1;
+constexpr UINT GGO_NATIVE = 2;
+constexpr UINT GGO_BEZIER = 3;
+constexpr UINT GGO_GLYPH_INDEX = 0x0080;
+constexpr UINT GGO_UNHINTED = 0x0100;
+// Polygon and curve record types of outline buffers.
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr WORD TT_PRIM_LINE = 1;
+constexpr WORD TT_PRIM_QSPLINE = 2;
+constexpr WORD TT_PRIM_CSPLINE = 3;
+
+// 16.16 fixed point: value + fract / 65536.
+struct FIXED {
+    WORD fract;
+    int16_t value;
+};
+struct MAT2 {
+    FIXED eM11;
+    FIXED eM12;
+    FIXED eM21;
+    FIXED eM22;
+};
+struct POINTFX {
+    FIXED x;
+    FIXED y;
+};
+struct TTPOLYGONHEADER {
+    DWORD cb; // the polygon's bytes, header included
+    DWORD dwType;
+    POINTFX pfxStart;
+};
+struct TTPOLYCURVE {
+    WORD wType;
+    WORD cpfx;
+    POINTFX apfx[1];
+};
+static_assert(sizeof(POINTFX) == 8);
+static_assert(sizeof(TTPOLYGONHEADER) == 16);
+static_assert(sizeof(TTPOLYCURVE) == 12);
+
+struct GLYPHMETRICS {
+    UINT gmBlackBoxX;
+    UINT gmBlackBoxY;
+    POINT gmptGlyphOrigin; // the ink box's top left from the pen, y up
+    int16_t gmCellIncX;
+    int16_t gmCellIncY;
+};
+static_assert(sizeof(GLYPHMETRICS) == 20);
+
+// The outline of a character of the selected font (a glyph index with GGO_GLYPH_INDEX), in
+// pixels with y up, mapped by the matrix (x' = eM11 x + eM21 y, y' = eM12 x + eM22 y), the
+// synthetic bold and slant of the font applied. GGO_NATIVE gives lines and TrueType quadratic
+// splines (on-curve points between two controls implied), GGO_BEZIER lines and cubic Beziers;
+// each contour is a TTPOLYGONHEADER and its TTPOLYCURVE records, closed back to its start (a
+// closing curve ends there, a closing line is implied). Outlines are always unhinted, so
+// GGO_UNHINTED changes nothing. Without a buffer (or size 0): the bytes the outline needs, 0 for
+// a glyph without contours. With one: the bytes written, or GDI_ERROR when it is too small.
+// GDI_ERROR too for other formats, no matrix, no font face or a glyph the face does not have.
+// metrics (required) gets the ink box and the advance mapped by the matrix; a glyph without ink
+// reports a 1 x 1 box at the pen, as GDI does.
+DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                       const MAT2* matrix);
+
 // Whether the configuration has an outline font of the family (fontconfig's comparison: case and
 // blanks ignored), so that asking for it does not give a substitute.
 bool isFontFamilyInstalled(const char16_t* family);

@@ -5,6 +5,7 @@
 // object and thread that asks for the same face, size and synthesis.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "host/gdi/fonts/font_face.h"
@@ -74,6 +75,15 @@ public:
     }
     int32_t offsetOfUnits(int32_t units, bool vertical) const {
         return scaledPixels(units, vertical ? yScale_ : xScale_);
+    }
+    // Calls use with the glyph's outline at this size, synthesis applied (the face's own copy, which
+    // use may change), under the face's lock; false without calling when the glyph has none.
+    template <typename Use> bool withOutline(uint32_t glyph, Use&& use) {
+        std::lock_guard guard(face_->lock());
+        FT_Outline* outline = loadOutline(glyph);
+        if (!outline) return false;
+        use(*outline);
+        return true;
     }
     // Draws the glyph with its pen at (penX, baseline) in device pixels (y down), only over the
     // clip rectangle [left, right) x [top, bottom).

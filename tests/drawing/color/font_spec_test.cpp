@@ -152,3 +152,51 @@ TEST(FontSpec, TextForm) {
 
 } // namespace
 } // namespace zt
+
+namespace zt {
+namespace {
+
+TEST(FontSpecText, ParsedBackIntoFaceAndStyle) {
+    struct Case {
+        const Char* text;
+        const Char* face;
+        FontStyle style;
+    };
+    const Case cases[] = {
+        {u"Arial:bold", u"Arial", fontBold},
+        {u"Arial", u"Arial", 0},
+        {u"Arial:", u"Arial", 0},
+        {u"", u"", 0},
+        {u":italic", u"", fontItalic},
+        {u"Arial:bold, \titalic", u"Arial", fontBold | fontItalic},
+        {u"Arial:bold ", u"Arial", 0},
+        {u"Arial:Bold", u"Arial", 0},
+        {u"Arial:nonsense,underline", u"Arial", fontUnderline},
+        {u"Arial:bold,bold,bold,bold,strikeout", u"Arial", fontBold},
+        {u"Arial:italic:bold", u"Arial", fontItalic},
+        {u"Arial:,,,strikeout", u"Arial", fontStrikeout},
+        {u"Arial:,,,,strikeout", u"Arial", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<Char>::length(c.text)));
+        String face = u"old";
+        FontStyle style = 0xFF;
+        parseFontSpecText(c.text, face, style);
+        EXPECT_EQ(face, c.face);
+        EXPECT_EQ(style, c.style);
+    }
+}
+
+TEST(FontSpecText, EveryStyleReadsBack) {
+    for (int bits = 0; bits < 16; ++bits) {
+        const FontSpec font = makeFontSpec(u"Some Face", 9, static_cast<FontStyle>(bits), {}, {}, true);
+        String face;
+        FontStyle style = 0xFF;
+        parseFontSpecText(fontSpecText(font), face, style);
+        EXPECT_EQ(face, u"Some Face");
+        EXPECT_EQ(style, bits);
+    }
+}
+
+} // namespace
+} // namespace zt
