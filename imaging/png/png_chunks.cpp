@@ -142,6 +142,7 @@ void PngHeaderChunk::releaseImage() {
     imageData = nullptr;
     imageAlpha = {};
     bytesPerRow = 0;
+    imageDataWritten = false;
 }
 
 void PngHeaderChunk::prepareImage() {
@@ -208,6 +209,7 @@ void PngHeaderChunk::assignFrom(const PngChunk& other) {
     interlaceMethod = source.interlaceMethod;
     prepareImage();
     if (imageData && source.imageData) std::memcpy(imageData, source.imageData, std::size_t(bytesPerRow) * height);
+    imageDataWritten = true;
     imageAlpha = source.imageAlpha;
     std::memcpy(bitmapInfo.colors, source.bitmapInfo.colors, sizeof bitmapInfo.colors);
 }

@@ -87,6 +87,8 @@ public:
     // Colour types 4 and 6: width x height alpha bytes, top-down; empty otherwise.
     std::vector<uint8_t> imageAlpha;
     int32_t bytesPerRow = 0;
+    // Whether imageData was written (decoded, copied or set) since it was made zeroed.
+    bool imageDataWritten = false;
 
     // Bits per stored pixel: 24 for RGB and RGBA, 8 for 16-bit grey, the file's depth otherwise.
     int32_t storedBits() const;

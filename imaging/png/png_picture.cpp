@@ -150,8 +150,9 @@ uint32_t PngImage::pixel(int32_t x, int32_t y) {
 
 void PngImage::setPixel(int32_t x, int32_t y, uint32_t color) {
     if (!hasHeader() || x < 0 || y < 0 || uint32_t(x) >= width() || uint32_t(y) >= height()) return;
-    const PngHeaderChunk& h = header();
+    PngHeaderChunk& h = header();
     uint8_t* row = scanline(uint32_t(y));
+    h.imageDataWritten = true;
     if (!h.hasPalette) {
         row[x * 3] = uint8_t(color >> 16);
         row[x * 3 + 1] = uint8_t(color >> 8);

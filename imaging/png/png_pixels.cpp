@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -439,13 +440,11 @@ template <std::size_t O> void unpaethPixels(uint8_t* row, const uint8_t* previou
 }
 #endif
 
-// Sub and Average over 3-byte pixels, the pixel to the left in three registers, so that no byte
-// waits for the store of the one before. (A 4-byte access would overlap the store just made.)
-template <bool Average> void unfilterPixels3(uint8_t* row, const uint8_t* previous, std::size_t count) {
+// Sub over 3-byte pixels, the pixel to the left in three registers, so that no byte waits for
+// the store of the one before. (A 4-byte access would overlap the store just made.)
+void unsubPixels3(uint8_t* row, std::size_t count) {
     unsigned left0 = 0, left1 = 0, left2 = 0;
-    const auto step = [&](unsigned& left, std::size_t x) {
-        left = row[x] = static_cast<uint8_t>(row[x] + (Average ? (left + previous[x]) / 2 : left));
-    };
+    const auto step = [&](unsigned& left, std::size_t x) { left = row[x] = static_cast<uint8_t>(row[x] + left); };
     std::size_t x = 0;
     for (; x + 3 <= count; x += 3) {
         step(left0, x);
@@ -458,21 +457,62 @@ template <bool Average> void unfilterPixels3(uint8_t* row, const uint8_t* previo
 }
 
 #if defined(__SSE2__)
-// Sub and Average over 4-byte pixels, the pixel to the left carried in a register. For Average,
-// (left + up) div 2 is the rounded-up byte average less the bit its rounding added.
+// Average works on the complements of the pixels: (a + b) div 2 is the complement of the
+// rounded-up average of ~a and ~b, so with ~left carried the next ~left is that average less the
+// filtered byte, two steps per pixel. Three-byte pixels go five to a block of sixteen loaded
+// bytes, each pixel moved into the low lanes and its result back into place; the block's 16th
+// byte is stored as it came, and the next block's bytes are loaded before the store so that no
+// load waits on it.
+void unaveragePixels3(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    const __m128i ones = _mm_set1_epi8(-1);
+    const __m128i pixel = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    __m128i notLeft = ones;
+    std::size_t x = 0;
+    if (count >= 16) {
+        __m128i raw = load16(row);
+        for (;;) {
+            const bool more = x + 31 <= count;
+            const __m128i next = more ? load16(row + x + 15) : raw;
+            const __m128i notUp = _mm_xor_si128(load16(previous + x), ones);
+            __m128i notOut = _mm_andnot_si128(raw, lastByte);
+            const auto step = [&]<int I>() {
+                notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_srli_si128(notUp, 3 * I)), _mm_srli_si128(raw, 3 * I));
+                notOut = _mm_or_si128(notOut, _mm_slli_si128(_mm_and_si128(notLeft, pixel), 3 * I));
+            };
+            step.template operator()<0>();
+            step.template operator()<1>();
+            step.template operator()<2>();
+            step.template operator()<3>();
+            step.template operator()<4>();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_xor_si128(notOut, ones));
+            x += 15;
+            if (!more) break;
+            raw = next;
+        }
+    }
+    for (; x < count; ++x) {
+        const int left = x >= 3 ? row[x - 3] : 0;
+        row[x] = static_cast<uint8_t>(row[x] + (left + previous[x]) / 2);
+    }
+}
+
+// Sub and Average over 4-byte pixels, the pixel to the left carried in a register (for
+// Average its complement, as above).
 template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previous, std::size_t count) {
-    const __m128i one = _mm_set1_epi8(1);
+    const __m128i ones = _mm_set1_epi8(-1);
     const auto load = [](const uint8_t* p) { return _mm_cvtsi32_si128(static_cast<int32_t>(loadUInt32(p))); };
-    __m128i left = _mm_setzero_si128();
+    __m128i left = Average ? ones : _mm_setzero_si128();
     std::size_t x = 0;
     for (; x + 4 <= count; x += 4) {
-        __m128i predictor = left;
         if constexpr (Average) {
-            const __m128i up = load(previous + x);
-            predictor = _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
+            left = _mm_sub_epi8(_mm_avg_epu8(left, _mm_xor_si128(load(previous + x), ones)), load(row + x));
+            storeUInt32(row + x, ~static_cast<uint32_t>(_mm_cvtsi128_si32(left)));
+        } else {
+            left = _mm_add_epi8(load(row + x), left);
+            storeUInt32(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(left)));
         }
-        left = _mm_add_epi8(load(row + x), predictor);
-        storeUInt32(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(left)));
     }
     for (; x < count; ++x) {
         const int leftByte = x >= 4 ? row[x - 4] : 0;
@@ -480,6 +520,19 @@ template <bool Average> void unfilterPixels4(uint8_t* row, const uint8_t* previo
     }
 }
 #endif
+
+// Up has no dependence between bytes: sixteen at a time.
+void unfilterUp(uint8_t* row, const uint8_t* previous, std::size_t count) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= count; x += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), sum);
+    }
+#endif
+    for (; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
+}
 
 // The filters with the pixel distance known at compile time (0: taken from offset), so that
 // the common distances get tight loops.
@@ -489,18 +542,17 @@ void unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, std::size_t
     const std::size_t lead = std::min(o, count);
     switch (filter) {
     case 1:
-        if constexpr (O == 3) return unfilterPixels3<false>(row, previous, count);
+        if constexpr (O == 3) return unsubPixels3(row, count);
 #if defined(__SSE2__)
         if constexpr (O == 4) return unfilterPixels4<false>(row, previous, count);
 #endif
         for (std::size_t x = o; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - o]);
         break;
     case 2:
-        for (std::size_t x = 0; x < count; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x]);
-        break;
+        return unfilterUp(row, previous, count);
     case 3:
-        if constexpr (O == 3) return unfilterPixels3<true>(row, previous, count);
 #if defined(__SSE2__)
+        if constexpr (O == 3) return unaveragePixels3(row, previous, count);
         if constexpr (O == 4) return unfilterPixels4<true>(row, previous, count);
 #endif
         for (std::size_t x = 0; x < lead; ++x) row[x] = static_cast<uint8_t>(row[x] + previous[x] / 2);
@@ -568,19 +620,24 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
 
 namespace {
 
-// The compressed data of the whole IDAT run, the first chunk's size bytes on from where the
-// stream stands; the stream is left after the CRC of the run's last chunk. False when a chunk
-// ends early (a stream of unknown size is not read whole) or the data would grow past limit
-// bytes (below 2 GB).
-bool readImageDataRun(Stream& stream, uint32_t size, std::size_t limit, std::vector<uint8_t>& data) {
-    const auto append = [&](uint32_t count) {
-        if (count > limit - data.size() || int64_t(count) > stream.remaining()) return false;
-        const std::size_t at = data.size();
-        data.resize(at + count);
-        return stream.readFully(data.data() + at, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
-    };
-    if (!append(size)) return false;
+// One IDAT chunk's data: where it starts in the stream and its length.
+struct ImageDataPiece {
+    int64_t at;
+    uint32_t length;
+};
+
+// The chunks of the whole IDAT run, the first chunk's size bytes on from where the stream
+// stands, and their total length; the stream is left after the CRC of the run's last chunk.
+// False when a chunk ends early (a stream of unknown size is not read whole) or the data would
+// grow past limit bytes (below 2 GB).
+bool findImageDataRun(Stream& stream, uint32_t size, std::size_t limit, std::vector<ImageDataPiece>& pieces,
+                      std::size_t& total) {
+    uint32_t length = size;
     for (;;) {
+        if (length > limit - total || int64_t(length) > stream.remaining()) return false;
+        pieces.push_back({stream.position(), length});
+        total += length;
+        stream.seek(stream.position() + length);
         // The CRC, then the length and type of the next chunk: an IDAT continues the run.
         uint8_t next[12];
         const int32_t got = stream.readFully(next, 12);
@@ -589,32 +646,53 @@ bool readImageDataRun(Stream& stream, uint32_t size, std::size_t limit, std::vec
             stream.seek(stream.position() - (got - 4));
             return true;
         }
-        if (!append(static_cast<uint32_t>(readBigEndianInt32At(next, 4)))) return false;
+        length = static_cast<uint32_t>(readBigEndianInt32At(next, 4));
     }
+}
+
+// The pieces' data one after the other into data; the stream is left where it stood.
+bool readImageDataPieces(Stream& stream, const std::vector<ImageDataPiece>& pieces, uint8_t* data) {
+    const int64_t end = stream.position();
+    bool complete = true;
+    for (const ImageDataPiece& piece : pieces) {
+        stream.seek(piece.at);
+        const int32_t count = static_cast<int32_t>(piece.length);
+        if (stream.readFully(data, count) != count) complete = false;
+        data += piece.length;
+    }
+    stream.seek(end);
+    return complete;
 }
 
 } // namespace
 
-std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted) {
+std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted,
+                                                    std::span<uint8_t> staging) {
     // Deflate expands data at most about 1032 times: data too short for the rows is not inflated
     // whole.
     constexpr std::size_t largestExpansion = 1032;
     if (wanted > imaging::pngWholeInflateLimit) return nullptr;
     const int64_t start = stream.position();
-    std::vector<uint8_t> data;
+    std::vector<ImageDataPiece> pieces;
+    std::size_t total = 0;
     std::unique_ptr<uint8_t[]> rows;
-    if (readImageDataRun(stream, size, imaging::pngWholeInflateLimit, data) &&
-        wanted / largestExpansion <= data.size()) {
+    if (findImageDataRun(stream, size, imaging::pngWholeInflateLimit, pieces, total) &&
+        wanted / largestExpansion <= total) {
+        std::unique_ptr<uint8_t[]> ownData;
+        if (total > staging.size()) ownData.reset(new uint8_t[total]);
+        uint8_t* data = ownData ? ownData.get() : staging.data();
         const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
             libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        // Every byte is written when the inflating succeeds.
-        rows.reset(new uint8_t[wanted]);
-        std::size_t produced = 0;
-        if (!decompressor ||
-            libdeflate_zlib_decompress(decompressor.get(), data.data(), data.size(), rows.get(), wanted, &produced) !=
-                LIBDEFLATE_SUCCESS ||
-            produced != wanted)
-            rows.reset();
+        if (decompressor && readImageDataPieces(stream, pieces, data)) {
+            // Every byte is written when the inflating succeeds.
+            rows.reset(new uint8_t[wanted]);
+            std::size_t produced = 0;
+            if (libdeflate_zlib_decompress(decompressor.get(), data, total, rows.get(), wanted, &produced) !=
+                    LIBDEFLATE_SUCCESS ||
+                produced != wanted)
+                rows.reset();
+        }
+        if (!ownData) std::memset(data, 0, total);
     }
     if (!rows) stream.seek(start);
     return rows;
@@ -633,9 +711,15 @@ void decodePngImageData(PngImage& image, Stream& stream, uint32_t size) {
         wanted += pngRowBytes(h.colorType, h.bitDepth, n) + 1;
         return true;
     });
+    // The picture's rows, zero until image data is stored in them, can hold the compressed data
+    // while it is inflated whole: that spares a buffer of fresh pages.
+    const std::span<uint8_t> staging = h.imageDataWritten
+                                           ? std::span<uint8_t>()
+                                           : std::span<uint8_t>(h.imageData, std::size_t(h.bytesPerRow) * h.height);
+    h.imageDataWritten = true;
     if (image.inflateWholeData) {
         // Each row its filter byte first, unfiltered in place against the row before it.
-        if (const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(stream, size, wanted)) {
+        if (const std::unique_ptr<uint8_t[]> rows = inflatePngImageDataWhole(stream, size, wanted, staging)) {
             const std::vector<uint8_t> zeros(fullBytes);
             const uint8_t* previous = zeros.data();
             uint8_t* row = rows.get();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "imaging/png/png_chunks.h"
 
@@ -33,8 +34,10 @@ uint8_t choosePngFilter(uint8_t filters, const uint8_t* raw, uint8_t* previous, 
 // inflated in one call, when the run of IDAT chunks is complete and inflates to exactly wanted
 // bytes: every row with its filter byte. The stream is left after the run's last chunk. Null,
 // the stream back where it was, for anything else (data that ends early or goes on past the
-// rows, damaged data, a preset dictionary), which only the streaming reader decodes.
-std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted);
+// rows, damaged data, a preset dictionary), which only the streaming reader decodes. Zeroed
+// staging memory large enough holds the compressed data meanwhile and is zero again on return.
+std::unique_ptr<uint8_t[]> inflatePngImageDataWhole(Stream& stream, uint32_t size, std::size_t wanted,
+                                                    std::span<uint8_t> staging = {});
 // Decodes the image data that starts in an IDAT chunk of size bytes whose data the stream
 // stands at, following into the IDAT chunks right after it.
 void decodePngImageData(PngImage& image, Stream& stream, uint32_t size);

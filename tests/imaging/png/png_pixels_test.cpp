@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "imaging/png/png_errors.h"
+#include "tests/imaging/picture_fixtures.h"
 #include "tests/imaging/png/png_test_files.h"
 
 namespace zt {
@@ -203,6 +204,35 @@ TEST(PngImageData, WholeInflatingDeclinesWhatOnlyTheStreamingReaderHandles) {
     }
 }
 
+// Compressed data that fits the staging memory is read into it, and the memory is zero again
+// afterwards whether the inflating succeeded or not; data that does not fit gets a buffer.
+TEST(PngImageData, WholeInflatingLeavesItsStagingZero) {
+    const PngPicture p = makePngPicture(40, 30, 0, 8);
+    const Bytes raw = rawRows(p);
+    const Bytes compressed = test::zlibCompress(raw);
+    Bytes damaged = compressed;
+    damaged[damaged.size() / 2] ^= 0x55;
+    const Bytes* const inputs[] = {&compressed, &damaged};
+    for (const Bytes* data : inputs) {
+        const Bytes file =
+            test::withIdatSizes(PngFileBuilder().header(40, 30, 8, 0).chunk("IDAT", *data).end().bytes(), {7, 0, 30});
+        for (std::size_t room : {data->size() - 1, data->size(), data->size() + 100}) {
+            SCOPED_TRACE(testing::Message() << (data == &damaged ? "damaged" : "intact") << " room " << room);
+            ImageDataRun run = imageDataRun(file);
+            Bytes staging(room);
+            const std::unique_ptr<uint8_t[]> rows =
+                inflatePngImageDataWhole(*run.stream, run.size, raw.size(), staging);
+            EXPECT_EQ(staging, Bytes(room));
+            if (data == &damaged) {
+                EXPECT_FALSE(rows);
+                continue;
+            }
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(Bytes(rows.get(), rows.get() + raw.size()), raw);
+        }
+    }
+}
+
 TEST(PngImageData, SmallAdam7PicturesWithEmptyPassesDecode) {
     for (uint32_t size : {1u, 2u, 3u, 5u}) {
         const PngPicture p = makePngPicture(size, size, 6, 8);
@@ -272,6 +302,21 @@ TEST(PngImageData, FiltersMatchTheStandardAtEveryPixelSize) {
                     row[x] = x % 11 == 0 ? 255 : static_cast<uint8_t>(noise >> 24);
                     previous[x] = x % 7 == 0 ? 0 : static_cast<uint8_t>(noise >> 16);
                 }
+                Bytes ours = row;
+                unfilterPngRow(filter, ours.data(), previous.data(), count, static_cast<int>(offset));
+                EXPECT_EQ(ours, unfilteredByTheStandard(filter, row, previous, offset))
+                    << "filter " << int(filter) << ", offset " << offset << ", " << count << " bytes";
+            }
+}
+
+// The pixel-wide paths work in blocks with the rest left over: every row length from empty past
+// a few blocks, at the 3 and 4-byte pixels they serve.
+TEST(PngImageData, FiltersMatchTheStandardAtEveryRowLength) {
+    for (std::size_t offset : {3, 4})
+        for (uint8_t filter = 1; filter <= 4; ++filter)
+            for (std::size_t count = 0; count <= 100; ++count) {
+                const Bytes row = test::noiseBytes(count, uint32_t(count + filter));
+                const Bytes previous = test::noiseBytes(count, uint32_t(count * 3 + offset));
                 Bytes ours = row;
                 unfilterPngRow(filter, ours.data(), previous.data(), count, static_cast<int>(offset));
                 EXPECT_EQ(ours, unfilteredByTheStandard(filter, row, previous, offset))
