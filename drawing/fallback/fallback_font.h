@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/fallback/code_point_set.h"
 #include "drawing/fallback/font_coverage.h"
 #include "drawing/text/text_extents.h"

@@ -5,7 +5,7 @@
 // start; either may be missing.
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/fallback/code_point_set.h"
 #include "host/gdi/dwrite.h"
 #include "host/gdi/fonts.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/fallback/fallback_font.h"
 #include "drawing/fallback/font_coverage.h"
 #include "foundation/containers/hash_map.h"

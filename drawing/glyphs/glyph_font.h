@@ -4,7 +4,7 @@
 // that another implementation can take its place.
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/geometry/path.h"
 #include "drawing/shaping/shaped_text.h"
 #include "foundation/core/process_services.h"

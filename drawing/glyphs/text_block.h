@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/drawing_constants.h"
 #include "drawing/geometry/path.h"
 #include "drawing/geometry/rectangles.h"

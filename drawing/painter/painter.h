@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "drawing/color/color.h"
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/geometry/rectangles.h"
 #include "drawing/surfaces/draw_transform.h"
 #include "drawing/surfaces/drawing_surface.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drawing/color/color.h"
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/drawing_constants.h"
 #include "drawing/glyphs/text_block.h"
 #include "drawing/glyphs/text_block_renderer.h"

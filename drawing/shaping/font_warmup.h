@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "foundation/containers/keyed_list.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/fallback/font_fallback_manager.h"
 #include "drawing/text/measured_text.h"
 #include "drawing/text/text_extents.h"

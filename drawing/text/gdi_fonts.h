@@ -4,7 +4,7 @@
 // user makes and deletes its own font (the GDI substitute shares the faces and sizes beneath).
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "host/gdi/fonts.h"
 
 namespace zt {

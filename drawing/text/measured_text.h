@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/geometry/rectangles.h"
 #include "drawing/text/text_extents.h"
 #include "foundation/core/ref.h"

@@ -4,7 +4,7 @@
 // characters.
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/geometry/rectangles.h"
 #include "foundation/core/types.h"
 #include "host/gdi/fonts.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/text/measured_text.h"
 #include "drawing/text/text_extents.h"
 #include "foundation/core/ref.h"

@@ -3,7 +3,7 @@
 // the process-wide textService (the GDI one from start-up to shutdown).
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/text/text_extents.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"

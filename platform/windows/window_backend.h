@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "drawing/color/color.h"
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "drawing/geometry/rectangles.h"
 #include "foundation/core/ref.h"
 #include "foundation/core/ref_counted_object.h"

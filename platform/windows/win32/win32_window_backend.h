@@ -8,7 +8,7 @@
 // window. Main thread only.
 #include <cstdint>
 
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "host/shell/taskbar_list.h"
 #include "host/winsys/types.h"
 #include "platform/input/key_input.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Font records of the test fonts (tests/support/test_fonts.h) at the 96 DPI of the null driver.
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 #include "tests/support/test_fonts.h"
 
 namespace zt::test {

@@ -1,4 +1,4 @@
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "drawing/color/font_spec.h"
+#include "drawing/color/font_record.h"
 
 #include <gtest/gtest.h>
 
