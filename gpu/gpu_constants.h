@@ -11,6 +11,9 @@ namespace zt {
 // transition leaves the area uncovered.
 constexpr Color backdropClearColor = makeColor(0, 0, 0, 255);
 
+// The value every cell of a grid gets when the settings list none.
+constexpr int32_t cellValueDefault = 100;
+
 } // namespace zt
 
 // The Direct3D device manager's adapter attributes, as callers name them (compared ignoring case).
