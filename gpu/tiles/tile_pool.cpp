@@ -9,6 +9,7 @@
 #include "gpu/context/frame_limiter.h"
 #include "gpu/gpu_constants.h"
 #include "gpu/resources/device_texture.h"
+#include "gpu/tiles/tiled_image_view.h"
 #include "gui/services/paint_yield.h"
 
 namespace zt {
@@ -120,6 +121,8 @@ void TilePool::removeSizeClass(int32_t slot) {
 }
 
 void TilePool::teardown() {
+    for (TiledImageView* view : views_) view->pool_ = nullptr;
+    views_.clear();
     for (Ref<TileSizeClass>& sizeClass : sizeClasses_) sizeClass.reset();
     owner_.reset();
     RefCountedObject::teardown();

@@ -37,6 +37,8 @@ public:
     void syncDeviceTexture() override;
     // Marks the contents not uploaded, so that the next deviceTexture fills them again.
     void invalidateContents() { uploaded_ = false; }
+    // Marks them uploaded, so that a deviceTexture call only makes the device texture.
+    void markUploaded() { uploaded_ = true; }
 
     // The user and the image it fills from (borrowed: the user returns its tiles before it
     // changes or frees its source); null while the tile is free.
@@ -104,12 +106,17 @@ public:
     TileSizeClass* sizeClass(int32_t slot) const { return sizeClasses_[static_cast<size_t>(slot)].get(); }
     void addSizeClass(int32_t width, int32_t height);
     void removeSizeClass(int32_t slot);
+    size_t viewCount() const { return views_.size(); }
 
 protected:
     void teardown() override;
 
 private:
+    friend class TiledImageView;
     TilePool() = default;
+
+    // The views made on the pool, each at its own index; they lose their pool when it goes.
+    std::vector<TiledImageView*> views_;
 
     Ref<RenderContext> owner_;
     std::array<Ref<TileSizeClass>, tileSizeClassSlots> sizeClasses_;
