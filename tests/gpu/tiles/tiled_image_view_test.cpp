@@ -44,7 +44,8 @@ protected:
     Ref<TiledImageView> viewOf(int32_t width, int32_t height) {
         picture = createWrappedBitmap(width, height, bgra32Format);
         Ref<TiledImageView> view = TiledImageView::create(pool.get());
-        view->setSource(picture.get(), false, {0, 0, width, height}, 1, 1, false, false);
+        // The view keeps its picture: the next call takes the fixture's place.
+        view->setSource(picture.get(), true, {0, 0, width, height}, 1, 1, false, false);
         return view;
     }
     static std::vector<LaidTile> laidOut(TiledImageView* view) {
