@@ -64,8 +64,11 @@ void TiledImageView::setSource(RowImage* picture, bool ownsSource, const Rect& s
     ownsSource_ = ownsSource;
     sourceRect_ = sourceRect;
     premultiplied_ = premultiplied;
+    // The counts come from document settings: a grid finer than the picture's pixels is cut to
+    // cells of one pixel.
     if (cellMode)
-        source_ = CellPaddedImage::create(picture, cellColumns, cellRows, ownsSource);
+        source_ = CellPaddedImage::create(picture, std::clamp(cellColumns, 1, picture->width()),
+                                          std::clamp(cellRows, 1, picture->height()), ownsSource);
     else
         source_ = ImageRegion::create(sourceRect, picture, ownsSource);
 }

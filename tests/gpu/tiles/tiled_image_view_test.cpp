@@ -207,6 +207,10 @@ TEST_F(Views, CellModeReadsTheTilesFromThePaddedPicture) {
     EXPECT_EQ(view->source()->height(), 24);
     view->prepareTiles();
     EXPECT_EQ(laidOut(view.get()), (std::vector<LaidTile>{{64, 64, -1, -1, 50, 26}}));
+    // Counts from a document that the picture cannot hold are cut to cells of one pixel.
+    view->setSource(picture.get(), false, {0, 0, 40, 20}, 0, 500, false, true);
+    EXPECT_EQ(view->source()->width(), 42);
+    EXPECT_EQ(view->source()->height(), 60);
 }
 
 TEST_F(Views, BrokenContractsAssert) {
