@@ -11,6 +11,16 @@ namespace zt {
 // transition leaves the area uncovered.
 constexpr Color backdropClearColor = makeColor(0, 0, 0, 255);
 
+// The value every cell of a grid gets when the settings list none.
+constexpr int32_t cellValueDefault = 100;
+
+// The tile sizes of a tile pool, in the order that breaks ties between equally good ones: square,
+// 2:1 and 1:2 from 512 down, then 4:1, 1:4 and the smallest square.
+constexpr int32_t tileSizeClassSizes[][2] = {{512, 512}, {512, 256}, {256, 512}, {256, 256}, {256, 128},
+                                             {128, 256}, {256, 64},  {64, 256},  {64, 64}};
+// The pause after bringing one tile's device texture up to date.
+constexpr uint32_t tileRefreshSleepMs = 1;
+
 } // namespace zt
 
 // The Direct3D device manager's adapter attributes, as callers name them (compared ignoring case).

@@ -3,6 +3,7 @@
 #include "gpu/device/device_manager.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/shaders/pixel_programs.h"
+#include "gpu/tiles/cell_grid_settings.h"
 #include "gpu/transitions/flips/flip_support.h"
 
 namespace zt {
@@ -17,6 +18,7 @@ const ModuleList& gpuModules() {
         // The built-in pixel programs in two tables; the first one's end saves the shader cache.
         {"pixel programs", startPixelProgramsModule, stopPixelProgramsModule},
         {"pixel programs, second table", startPixelProgramsSecondModule, stopPixelProgramsSecondModule},
+        {"cell grid settings", nullptr, stopCellGridSettingsModule},
     };
     return modules;
 }

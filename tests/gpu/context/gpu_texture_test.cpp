@@ -15,6 +15,7 @@
 #include "host/d3d9/d3d9.h"
 #include "imaging/pictures/pixel_format.h"
 #include "tests/gpu/context/context_fixture.h"
+#include "tests/gpu/context/level_pixels.h"
 
 namespace zt {
 namespace {
@@ -59,17 +60,6 @@ protected:
         Context::SetUp();
         context->setWindow(window({0, 0, 64, 48}));
         ASSERT_TRUE(context->isReady());
-    }
-    // Level pixels as the texture holds them, read through its staging texture (rows downward).
-    static std::vector<uint32_t> levelPixels(GpuTexture* texture, int32_t level) {
-        DeviceSurface* surface = texture->currentDeviceTexture()->surfaceLevel(level);
-        const ImageSize size = surface->size();
-        Ref<BorrowedRowImage> image = surface->lockRect({0, 0, size.width, size.height}, true);
-        std::vector<uint32_t> pixels;
-        for (int32_t y = 0; y < size.height; ++y)
-            pixels.insert(pixels.end(), image->row32(y), image->row32(y) + size.width);
-        surface->unlockRect(image);
-        return pixels;
     }
 };
 
@@ -147,12 +137,12 @@ TEST_F(Textures, OnlyContentsThatFillTheTextureGetMipmapsEachLevelHalfTheOneAbov
     EXPECT_TRUE(tile->uploaded());
     // Contents that fill the texture stand at its top. Level 1 pixel (x, y) is the truncated mean
     // of content pixels 2x..2x+1, 2y..2y+1: per byte (2y + 2y + 2y + 1 + 2y + 1) >> 2 = 2y.
-    const std::vector<uint32_t> level1 = levelPixels(tile.get(), 1);
+    const std::vector<uint32_t> level1 = test::levelPixels(tile.get(), 1);
     ASSERT_EQ(level1.size(), 32u * 32u);
     for (uint32_t y : {0u, 5u, 31u})
         for (uint32_t x : {0u, 7u, 31u})
             EXPECT_EQ(level1[y * 32 + x], 0xFF000000u | (2 * y) << 8 | 2 * x) << x << " " << y;
-    EXPECT_EQ(levelPixels(tile.get(), 6).size(), 1u);
+    EXPECT_EQ(test::levelPixels(tile.get(), 6).size(), 1u);
     auto small = PaintedTexture::create(context.get(), {40, 64});
     small->setMipmapped(true);
     ASSERT_NE(small->deviceTexture(), nullptr);
@@ -184,7 +174,7 @@ TEST_F(Textures, LevelLocksMeasureFromTheBottomAndContentsStandUpright) {
     ASSERT_NE(texture->deviceTexture(), nullptr);
     EXPECT_EQ(texture->format, bgra32Format);
     // Content row y at texture row 22 + y; the rows above stay clear.
-    const std::vector<uint32_t> pixels = levelPixels(texture.get(), 0);
+    const std::vector<uint32_t> pixels = test::levelPixels(texture.get(), 0);
     ASSERT_EQ(pixels.size(), 32u * 32u);
     EXPECT_EQ(pixels[21 * 32 + 0], 0u);
     EXPECT_EQ(pixels[22 * 32 + 3], 0xFF000003u);
@@ -211,7 +201,7 @@ TEST_F(Textures, APremultipliedTextureIsPaintedInThePremultipliedFormat) {
     texture->setPremultipliedAlpha(true);
     ASSERT_NE(texture->deviceTexture(), nullptr);
     EXPECT_EQ(texture->format, bgra32PremultipliedFormat);
-    EXPECT_EQ(levelPixels(texture.get(), 0)[1 * 32 + 2], 0xFF000102u);
+    EXPECT_EQ(test::levelPixels(texture.get(), 0)[1 * 32 + 2], 0xFF000102u);
 }
 
 TEST_F(Textures, AnUploadThatCannotLockALevelStaysNotUploadedAndTriesAgain) {
