@@ -160,4 +160,14 @@ constexpr const char16_t* shaderStampSeparator = u" @ ";
 // What a failed compile's output starts with: seven characters.
 constexpr const char* shaderErrorMarker = "ERROR: ";
 
+// Offscreen layers: a texture pool's size until its owner sets one; the scratch texture that
+// copies within one texture go through, and how many pieces one pair of copy calls carries; the
+// white bitmap feathered quads are drawn from; how far a layer cell moves texture coordinates
+// lying on the layer's left and top edges inward, in pixels, so that they sample drawn pixels.
+constexpr int32_t texturePoolInitialSide = 1;
+constexpr int32_t scratchTextureSide = 256;
+constexpr int32_t scratchCopyPieces = 20;
+constexpr int32_t bitmapTextureSide = 64;
+constexpr float layerEdgeEpsilon = 1.0f / 256.0f;
+
 } // namespace zt
