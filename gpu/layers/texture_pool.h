@@ -3,6 +3,8 @@
 // offscreen pass. A changing viewport reuses them as long as its rounded size stays the same.
 // PooledTexture: a render texture handed out by a pool; giving it up with free() while it has an
 // owner pool puts it back there instead of destroying it.
+// A holder gives its texture back with PooledTexture::free(ref.detach()): a Ref that simply goes
+// out of scope frees through the base class, and the texture is destroyed instead of reused.
 #include <cstdint>
 #include <vector>
 
