@@ -6,17 +6,16 @@
 // sides it releases when the device changes. Presents are spaced by the frame limiter.
 //
 // Threads. The context belongs to the thread that paints its window (the main thread): only it
-// makes or releases the target, draws, and releases the device side of an object it did not
-// make itself. Decoder threads that write video frames make the device textures of their own
-// textures and lock, fill and unlock them, and hold to one rule: they never take a device side
-// from another object, since the main thread may be binding or drawing it at that moment. When
-// their make runs out of video memory they ask for room (requestTextureRoom) and answer no
-// texture this time; the main thread runs the evictions at its next frame start, and their next
-// attempt makes the texture. The target and its readiness change under the resource mutex:
-// another thread reads them (isReady, target) only while it holds that mutex, and uses the target
-// only until it lets go, so the main thread cannot release or replace the target meanwhile. The
-// registry and the room requests have a lock of their own, taken inside the resource mutex and
-// never around another lock.
+// makes or releases the target, draws, and evicts. Decoder threads that write video frames make
+// the device textures of the textures they write and lock, fill and unlock them, and hold to one
+// rule: they never take a device side from another object, since the main thread may be binding
+// or drawing it at that moment. When their make runs out of video memory they ask for room
+// (requestTextureRoom) and get no texture this time; the main thread runs the evictions at its
+// next outermost frame start, and their next attempt makes the texture. The target and its
+// readiness change under the resource mutex: another thread reads them (isReady, target) only
+// while it holds that mutex and uses the target only until it lets go, so the main thread
+// cannot release or replace the target meanwhile. The registry and the room requests have a lock
+// of their own, taken inside the resource mutex and never around another lock.
 #include <cstdint>
 #include <functional>
 #include <span>
