@@ -7,6 +7,7 @@
 #include "foundation/containers/bits.h"
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
+#include "foundation/threads/thread.h"
 #include "gpu/context/downsample_half.h"
 #include "gpu/device/device_manager.h"
 #include "gpu/gpu_constants.h"
@@ -93,15 +94,11 @@ void GpuTexture::drawContents(RowImage* image) {
 
 DeviceTexture* GpuTexture::deviceTexture() {
     if (!deviceTexture_ && textureWidth_ > 0 && textureHeight_ > 0) {
-        bool ready = false;
-        {
-            // The target's state changes under the resource mutex, also while decoder threads
-            // ask here.
-            GlobalMutexGuard guard(deviceResourceMutex);
-            ready = context_ && context_->isReady();
-        }
-        if (!ready) return nullptr;
-        deviceTexture_ = makeDeviceTexture();
+        // From the readiness to the end of the make: the main thread neither releases nor
+        // replaces the target meanwhile, also while decoder threads ask here.
+        GlobalMutexGuard guard(deviceResourceMutex);
+        if (!context_ || !context_->isReady()) return nullptr;
+        deviceTexture_ = makeDeviceTexture(context_->target());
         uploaded_ = false;
         if (deviceTexture_) {
             deviceTexture_->premultiplied = premultiplied_;
@@ -112,36 +109,57 @@ DeviceTexture* GpuTexture::deviceTexture() {
     return deviceTexture_;
 }
 
-DeviceTexture* GpuTexture::makeDeviceTexture() {
+DeviceTexture* GpuTexture::makeDeviceTexture(WindowSwapChain* target) {
     // Only contents that fill the texture have levels that fit inside it.
     const bool mips = mipmapped_ && contentWidth_ >= textureWidth_ && contentHeight_ >= textureHeight_;
-    const Ref<WindowSwapChain> target = Ref<WindowSwapChain>::share(context_->target());
     DeviceResultClass result = DeviceResultClass::ok;
     DeviceTexture* made = target->createTexture(kind_, textureWidth_, textureHeight_, mips, &result);
     const bool renderTarget = kind_ == textureKindTarget || kind_ == textureKindPremultipliedTarget;
     if (!renderTarget) return made;
     currentLogger()->logInts(targetTextureLog, {kind_, textureWidth_, textureHeight_, made ? 1 : 0}, u"");
     if (made || result != DeviceResultClass::outOfVideoMemory) return made;
+    const TextureRoomRequest wanted{kind_, textureWidth_, textureHeight_, mips};
+    if (isMainThread()) return makeAfterEvictions(context_, target, wanted);
+    // The main thread may be drawing the textures that would go: it evicts them at its next
+    // frame start, and the next attempt here finds the room.
+    context_->requestTextureRoom(wanted);
+    return nullptr;
+}
 
+DeviceTexture* GpuTexture::makeAfterEvictions(RenderContext* context, WindowSwapChain* target,
+                                              const TextureRoomRequest& wanted) {
     std::vector<Ref<GpuTexture>> candidates;
-    for (const Ref<RenderContextObject>& object : context_->objectSnapshot()) {
+    for (const Ref<RenderContextObject>& object : context->objectSnapshot()) {
         auto* texture = dynamic_cast<GpuTexture*>(object.get());
         if (texture && (texture->kind_ == textureKindPlain || texture->kind_ == textureKindLuminance))
             candidates.push_back(Ref<GpuTexture>::share(texture));
     }
     const auto count = static_cast<int64_t>(candidates.size());
     currentLogger()->logInts(evictionCandidatesLog, {count}, u"");
+    DeviceTexture* made = nullptr;
     int64_t bound = 1;
     for (int32_t pass = 1; !made && count > bound; ++pass, bound *= evictionBase) {
         const int64_t from = (count >> (pass - 1)) - 1;
         const int64_t downTo = count >> pass;
         for (int64_t i = from; i >= downTo; --i) candidates[static_cast<std::size_t>(i)]->releaseDevice();
         // A lost device took the target: nothing more to make room on.
-        if (!context_ || context_->target() != target.get()) break;
-        made = target->createTexture(kind_, textureWidth_, textureHeight_, mips);
+        if (context->target() != target) break;
+        made = target->createTexture(wanted.kind, wanted.width, wanted.height, wanted.mipmapped);
         currentLogger()->logInts(evictionPassLog, {from, downTo, pass, made ? 1 : 0}, u"");
     }
     return made;
+}
+
+void GpuTexture::makeRoom(RenderContext* context, const TextureRoomRequest& request) {
+    ZT_ASSERT(isMainThread(), "texture room made off the main thread");
+    if (!context->isReady()) return;
+    const Ref<WindowSwapChain> target = Ref<WindowSwapChain>::share(context->target());
+    DeviceResultClass result = DeviceResultClass::ok;
+    DeviceTexture* made =
+        target->createTexture(request.kind, request.width, request.height, request.mipmapped, &result);
+    if (!made && result == DeviceResultClass::outOfVideoMemory)
+        made = makeAfterEvictions(context, target.get(), request);
+    RefCountedObject::free(made);
 }
 
 bool GpuTexture::lockLevelRect(const Rect& rect, Ref<BorrowedRowImage>& image, int32_t level) {

@@ -4,8 +4,16 @@
 // subclass through drawContents, given up on a size, kind or mipmap change and on a device
 // change, and made again on next use. When video memory runs out for a render-target texture,
 // plain and luminance textures of the same context give up theirs, newest first, in shrinking
-// halves. deviceTexture and the level locks are also called from decoder threads; the device
-// work inside takes the Direct3D resource mutex, the registry walk the context's registry lock.
+// halves.
+//
+// Threads. deviceTexture and the level locks are also called from decoder threads, on textures
+// those threads write (video planes); the device work inside takes the Direct3D resource mutex.
+// The rule of render_context.h holds: only the main thread takes a device texture from another
+// texture, since it may be binding or drawing that one. On the main thread evictions happen at
+// once, as above. On another thread a render target that finds no video memory is not made this
+// time: the context is asked for room, its next frame start runs the same eviction passes on the
+// main thread (makeRoom), and the next attempt makes the texture. The make holds the resource
+// mutex from the context's readiness to its end, so the target it uses stays the context's.
 #include <cstdint>
 
 #include "foundation/core/ref.h"
@@ -17,6 +25,7 @@ namespace zt {
 
 struct BatchVertex;
 class DeviceTexture;
+class WindowSwapChain;
 
 class GpuTexture : public RenderContextObject {
 public:
@@ -37,6 +46,11 @@ public:
     void releaseDevice() override;
     // After the contents changed.
     virtual void syncDeviceTexture();
+    // On the main thread at a frame start: the eviction passes a texture of the request would
+    // run, each attempt a trial texture freed at once, so that the requester's next attempt finds
+    // the room.
+    static void makeRoom(RenderContext* context, const TextureRoomRequest& request);
+
     // Locks the rectangle of the level, measured with y upward from the texture's bottom edge;
     // the image's rows run downward as in the texture. False without device texture, for an
     // empty clipped rectangle or when the lock failed. Unlock through the level's surface.
@@ -85,10 +99,11 @@ protected:
     bool uploaded_ = false;
 
 private:
-    DeviceTexture* makeDeviceTexture();
-    // Releases the device sides of plain and luminance textures of the context, newest first in
-    // shrinking halves, until the texture can be made.
-    DeviceTexture* makeAfterEvictions();
+    DeviceTexture* makeDeviceTexture(WindowSwapChain* target);
+    // On the main thread: releases the device sides of plain and luminance textures of the
+    // context, newest first in shrinking halves, until the texture can be made.
+    static DeviceTexture* makeAfterEvictions(RenderContext* context, WindowSwapChain* target,
+                                             const TextureRoomRequest& wanted);
 };
 
 // The power of two at or above the side, at least minTextureSide; 0 for a side of 0 or less.

@@ -1,12 +1,16 @@
 #include "gpu/context/render_context.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/core/assert.h"
 #include "foundation/logging/logging.h"
+#include "foundation/threads/thread.h"
 #include "gpu/context/camera.h"
 #include "gpu/context/frame_limiter.h"
+#include "gpu/context/gpu_texture.h"
 #include "gpu/context/vertex_batch.h"
+#include "gpu/device/device_manager.h"
 #include "gpu/device/graphics_device.h"
 #include "gpu/gpu_constants.h"
 #include "gpu/resources/device_object.h"
@@ -131,6 +135,23 @@ std::vector<Ref<RenderContextObject>> RenderContext::objectSnapshot() {
     return snapshot;
 }
 
+void RenderContext::requestTextureRoom(const TextureRoomRequest& request) {
+    CriticalSectionGuard guard(*objectsLock_);
+    if (std::find(roomRequests_.begin(), roomRequests_.end(), request) == roomRequests_.end())
+        roomRequests_.push_back(request);
+}
+
+void RenderContext::makeRequestedRoom() {
+    // Only the main thread evicts; a frame on another thread leaves the requests to it.
+    if (!isMainThread()) return;
+    std::vector<TextureRoomRequest> requests;
+    {
+        CriticalSectionGuard guard(*objectsLock_);
+        requests.swap(roomRequests_);
+    }
+    for (const TextureRoomRequest& request : requests) GpuTexture::makeRoom(this, request);
+}
+
 void RenderContext::teardown() {
     while (RenderContextListener* listener = listeners_) {
         listeners_ = listener->next;
@@ -153,6 +174,7 @@ void RenderContext::teardown() {
         for (int32_t i = 0; i < objects_->count(); ++i)
             if (auto* object = dynamic_cast<RenderContextObject*>(objects_->get(i))) object->forgetContext();
         objects_->setCount(0);
+        roomRequests_.clear();
     }
     RefCountedObject::free(std::exchange(objects_, nullptr));
     RefCountedObject::teardown();
@@ -216,8 +238,10 @@ void RenderContext::makeTarget() {
         return;
     }
     mode.adapter = adapter_;
-    target_ = device->createWindowTarget(window_, mode);
-    if (target_) target_->releaseHandler = {targetReleased, this};
+    WindowSwapChain* made = device->createWindowTarget(window_, mode);
+    if (made) made->releaseHandler = {targetReleased, this};
+    GlobalMutexGuard guard(deviceResourceMutex);
+    target_ = made;
 }
 
 void RenderContext::targetReleased(void* data, RefCountedObject* released) {
@@ -234,7 +258,12 @@ void RenderContext::emptyStack() {
 }
 
 void RenderContext::releaseTarget() {
-    RefCountedObject::free(std::exchange(target_, nullptr));
+    WindowSwapChain* released = nullptr;
+    {
+        GlobalMutexGuard guard(deviceResourceMutex);
+        released = std::exchange(target_, nullptr);
+    }
+    RefCountedObject::free(released);
     wasReady_ = false;
     emptyStack();
     for (RenderContextListener* listener = listeners_; listener;) {
@@ -266,6 +295,7 @@ void RenderContext::beginFrame() {
             makeTarget();
         }
     }
+    makeRequestedRoom();
     const bool ready = isReady();
     if (ready && !wasReady_)
         for (const Ref<RenderContextObject>& object : objectSnapshot()) object->targetReady(target_);

@@ -3,8 +3,19 @@
 // and makes it again whenever the window, its rectangle or its full-screen mode changes or the
 // target was lost; it brackets frames (nesting allowed), keeps the viewport, a stack of render
 // targets for drawing into textures, and a registry of the GPU objects made for it, whose device
-// sides it releases when the device changes. Presents are spaced by the frame limiter. It is
-// used by the thread that paints its window and has no lock of its own.
+// sides it releases when the device changes. Presents are spaced by the frame limiter.
+//
+// Threads. The context belongs to the thread that paints its window (the main thread): only it
+// makes or releases the target, draws, and evicts. Decoder threads that write video frames make
+// the device textures of the textures they write and lock, fill and unlock them, and hold to one
+// rule: they never take a device side from another object, since the main thread may be binding
+// or drawing it at that moment. When their make runs out of video memory they ask for room
+// (requestTextureRoom) and get no texture this time; the main thread runs the evictions at its
+// next outermost frame start, and their next attempt makes the texture. The target and its
+// readiness change under the resource mutex: another thread reads them (isReady, target) only
+// while it holds that mutex and uses the target only until it lets go, so the main thread
+// cannot release or replace the target meanwhile. The registry and the room requests have a lock
+// of their own, taken inside the resource mutex and never around another lock.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -85,6 +96,15 @@ protected:
     void teardown() override;
 };
 
+// A device texture that another thread could not make for want of video memory.
+struct TextureRoomRequest {
+    uint8_t kind = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool mipmapped = false;
+    bool operator==(const TextureRoomRequest&) const = default;
+};
+
 struct ViewportSpec {
     // Target pixels.
     Rect viewport;
@@ -147,7 +167,8 @@ public:
     bool endFrame(bool presentWhole);
     // After the frame limiter's wait; the override and flags are for the target.
     bool present(const Rect& rect, host::HWND windowOverride, uint32_t flags);
-    // A target exists and its set-up is not pending.
+    // A target exists and its set-up is not pending. On another thread only under the resource
+    // mutex.
     bool isReady() const;
     // One pixel beyond each edge of the target.
     void clearTarget(Color color, bool withDepth);
@@ -160,13 +181,16 @@ public:
     void releaseDeviceObjects();
     void releaseTarget();
 
-    // The registry is shared with decoder threads, which make device textures and evict others
-    // while the main thread adds and removes objects: these take the registry lock.
+    // The registry is shared with decoder threads, whose objects join and leave it while the
+    // main thread adds and removes others: these take the registry lock.
     void registerObject(RenderContextObject* object);
     void unregisterObject(RenderContextObject* object);
     // The registered objects in registry order, each with a reference of its own, taken under
     // the lock; objects whose last reference already went are left out.
     std::vector<Ref<RenderContextObject>> objectSnapshot();
+    // From another thread whose texture found no video memory: the next outermost frame start
+    // makes room for it (GpuTexture::makeRoom). Equal requests are asked for once.
+    void requestTextureRoom(const TextureRoomRequest& request);
 
     // The quad helpers (quad_drawing.cpp). A quad's corners are basis points of texture-pixel
     // positions: origin + axis1 (x - eyeOffset.x) + axis2 (y - eyeOffset.y).
@@ -190,6 +214,7 @@ public:
     void drawFeatheredQuad(std::span<GpuTexture* const> textures, int32_t count, const FeatheredQuadLayout& layout,
                            Color c0, Color c1, Color c2, Color c3, uint8_t edges);
 
+    // On another thread only under the resource mutex, and used only while it is held.
     WindowSwapChain* target() const { return target_; }
     ViewportSubject* window() const { return window_; }
     const Rect& targetRectangle() const { return targetRect_; }
@@ -228,6 +253,8 @@ private:
     bool sameRect(const Rect& rect) const;
     void makeTarget();
     void emptyStack();
+    // At the outermost frame start: the room other threads asked for.
+    void makeRequestedRoom();
 
     WindowSwapChain* target_ = nullptr;
     ViewportSubject* window_ = nullptr;
@@ -240,7 +267,9 @@ private:
     VertexBatch* batch_ = nullptr;
     ObjectList* stack_ = nullptr;
     ObjectList* objects_ = nullptr;
+    // Guards objects_ and roomRequests_.
     Ref<CriticalSection> objectsLock_ = makeRef<CriticalSection>();
+    std::vector<TextureRoomRequest> roomRequests_;
     RenderWindowObserver* observer_ = nullptr;
     ViewportSpec viewport_;
     double clipScaleX_ = 0;

@@ -129,11 +129,15 @@ void VertexBatch::flush() {
         if (buffer->upload(0, vertices_.data(), 0, triangleCount_ * 3)) {
             buffer->setDrawRange(0, triangleCount_, primitiveTriangleList);
             std::vector<DeviceTexture*> device;
+            // Making a later render-target texture may evict an earlier texture of this batch:
+            // the device textures being drawn stay alive until the draw is done.
+            std::vector<Ref<DeviceTexture>> drawn;
             bool anyPremultiplied = false;
             for (const Ref<GpuTexture>& texture : textures) {
                 DeviceTexture* made = texture->deviceTexture();
                 device.push_back(made);
                 if (!made) continue;
+                drawn.push_back(Ref<DeviceTexture>::share(made));
                 anyPremultiplied = anyPremultiplied || made->premultiplied;
                 made->setAddressMode(1, 1);
                 made->setFilter(texture->nearestSampling ? 0 : 1);

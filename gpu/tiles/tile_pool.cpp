@@ -54,7 +54,8 @@ void Tile::syncDeviceTexture() {
     }
     if (!drawnSinceFill) {
         GpuTexture::syncDeviceTexture();
-        // A refresh of many tiles leaves the device and other work room between them.
+        // A refresh of many tiles leaves the device and other work room between them. Decoder
+        // threads that run meanwhile never evict a tile (render_context.h): only this thread does.
         frameClock().sleep(tileRefreshSleepMs);
         drawnSinceFill = true;
         askPaintYieldHook(this);

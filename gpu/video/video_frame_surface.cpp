@@ -94,7 +94,13 @@ Ref<RowImage> VideoFrameSurface::lockPlane(PlaneKind kind) {
     // between being found (or made again) and being held.
     GlobalMutexGuard mutex(deviceResourceMutex);
     DeviceTexture* device = texture->deviceTexture();
-    if (!device || !texture->lockLevelRect({0, 0, w, h}, locked.image, 0)) return nullptr;
+    if (!device) return nullptr;
+    // A write still waiting in the staging texture (a frame not committed, or the upload of a
+    // texture made again) goes to the device now: a draw on the main thread brings a dirty texture
+    // up to date and gives its staging texture back, which must not happen while this lock writes
+    // into it.
+    if (device->dirty) device->update();
+    if (!texture->lockLevelRect({0, 0, w, h}, locked.image, 0)) return nullptr;
     locked.texture = Ref<DeviceTexture>::share(device);
     locked.staging = Ref<DeviceTexture>::share(device->staging);
     ++writeDepth_;

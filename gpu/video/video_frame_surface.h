@@ -12,7 +12,9 @@
 // which the surface takes inside its lock), so the locked device texture is kept alive by the
 // lock itself, and unlocking a plane whose texture was released meanwhile gives the picture up
 // and answers false. Every release of a plane's device texture raises the surface's flag (at its
-// next operation under its lock): the frame must be written again.
+// next operation under its lock): the frame must be written again. A draw brings a dirty plane up
+// to date and gives its staging texture back, so a lock first does that itself: while a plane is
+// locked its texture is never dirty, and no draw takes the staging texture being written.
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -18,6 +18,11 @@ VideoPlaneTexture::VideoPlaneTexture(RenderContext* context, VideoFrameSurface* 
     : GpuTexture(context)
     , surface_(surface) {}
 
+DeviceTexture* VideoPlaneTexture::deviceTexture() {
+    GlobalMutexGuard guard(deviceResourceMutex);
+    return GpuTexture::deviceTexture();
+}
+
 void VideoPlaneTexture::releaseDevice() {
     GlobalMutexGuard guard(deviceResourceMutex);
     const bool had = currentDeviceTexture() != nullptr;

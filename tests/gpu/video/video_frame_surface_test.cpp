@@ -1,12 +1,15 @@
 // Video frame surfaces over the recording null device: layouts, padded locks and their edges,
-// destruction, and a device lost while a decoder thread holds a plane.
+// destruction, a device lost while a decoder thread holds a plane, and a decoder writing frames
+// while the main thread draws them and makes its target again.
 #include "gpu/video/video_frame_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <span>
 #include <thread>
 
+#include "drawing/geometry/affine_basis.h"
 #include "foundation/core/assert.h"
 #include "gpu/video/video_plane_texture.h"
 #include "host/d3d9/d3d9.h"
@@ -32,6 +35,16 @@ protected:
         EXPECT_EQ(image->width(), width);
         EXPECT_EQ(image->height(), height);
         EXPECT_TRUE(surface->unlockPlane(kind, image.get()));
+    }
+    // One frame drawing the planes over their rectangles.
+    void drawFrame(std::span<GpuTexture* const> planes, std::span<const RectF> rects) {
+        AffineBasis3 basis;
+        initAffineBasis3(basis, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        context->beginFrame();
+        context->clearTarget(0, false);
+        context->drawTexturedQuad(planes, static_cast<int32_t>(planes.size()), basis, {0, 0}, rects, 0xFFFFFFFF,
+                                  0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+        context->endFrame(false);
     }
 };
 
@@ -192,6 +205,66 @@ TEST_F(VideoSurfaces, ADeviceLostWhileADecoderHoldsAPlaneMakesTheUnlockFail) {
     Ref<RowImage> image = surface->lockPlane(PlaneKind::y);
     ASSERT_TRUE(image);
     EXPECT_TRUE(surface->unlockPlane(PlaneKind::y, image.get()));
+}
+
+// A frame written and not committed leaves the plane's staging texture newer than the texture.
+// The next lock writes into a staging texture that a draw in the meantime must leave alone.
+TEST_F(VideoSurfaces, ADrawWhileAPlaneIsLockedAgainLeavesTheLockItsStagingTexture) {
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    Ref<RowImage> image = surface->lockPlane(PlaneKind::y);
+    ASSERT_TRUE(image);
+    image->row(0)[0] = 1;
+    ASSERT_TRUE(surface->unlockPlane(PlaneKind::y, image.get()));
+    image = surface->lockPlane(PlaneKind::y);
+    ASSERT_TRUE(image);
+    image->row(0)[0] = 2;
+    GpuTexture* const planes[] = {surface->plane(PlaneKind::y)};
+    const RectF rects[] = {{0, 0, 64, 32}};
+    drawFrame(planes, rects);
+    EXPECT_TRUE(surface->unlockPlane(PlaneKind::y, image.get()));
+    EXPECT_EQ(surface->writeDepth(), 0);
+}
+
+// A decoder writes three-plane frames while the main thread draws them and, every few frames,
+// makes its target again or loses its device. No plane lock is left open, and once the decoder is
+// done a frame is written into the textures of the last target.
+TEST_F(VideoSurfaces, ADecoderWritesFramesWhileTheMainThreadDrawsThemAndMakesItsTargetAgain) {
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, false);
+    const PlaneKind kinds[] = {PlaneKind::y, PlaneKind::u, PlaneKind::v};
+    constexpr int frames = 200;
+    std::atomic<bool> done{false};
+    std::thread decoder([&] {
+        for (int frame = 0; frame < frames; ++frame) {
+            Ref<RowImage> images[3];
+            bool written = true;
+            for (int i = 0; i < 3; ++i) {
+                images[i] = surface->lockPlane(kinds[i]);
+                if (images[i])
+                    images[i]->row(0)[0] = static_cast<uint8_t>(frame);
+                else
+                    written = false;
+            }
+            for (int i = 0; i < 3; ++i)
+                if (images[i]) written = surface->unlockPlane(kinds[i], images[i].get()) && written;
+            if (written) surface->commit();
+        }
+        done = true;
+    });
+    GpuTexture* const planes[] = {surface->plane(PlaneKind::y), surface->plane(PlaneKind::u),
+                                  surface->plane(PlaneKind::v)};
+    const RectF rects[] = {{0, 0, 64, 32}, {0, 0, 32, 16}, {0, 0, 32, 16}};
+    for (int frame = 0; !done || frame < frames; ++frame) {
+        if (frame % 5 == 4) context->releaseTarget();
+        if (frame % 13 == 12) failNextD3D9Call("Clear", D3DERR_DEVICELOST);
+        drawFrame(planes, rects);
+    }
+    decoder.join();
+    EXPECT_EQ(surface->writeDepth(), 0);
+    context->beginFrame();
+    context->endFrame(false);
+    ASSERT_TRUE(context->isReady());
+    for (const PlaneKind kind : kinds)
+        expectLock(surface.get(), kind, kind == PlaneKind::y ? 64 : 32, kind == PlaneKind::y ? 32 : 16);
 }
 
 } // namespace
