@@ -31,6 +31,7 @@ extern "C" {
 #include "host/winsys/windows.h"
 #include "imaging/modules.h"
 #include "media/modules.h"
+#include "media/video/frame_conversion.h"
 #include "media/video/video_object.h"
 #include "platform/loop/application.h"
 #include "platform/modules.h"
@@ -170,20 +171,38 @@ private:
 
 GlTarget* glTarget = nullptr;
 
-// The frames written into the surface, or with a null surface only made current.
-void playVideo(benchmark::State& state, zt::MediaSurface* surface) {
+// What is done with each frame made current.
+enum class FrameUse { none, written, writtenUncommitted };
+
+// Where a frame's time goes: the plane copy alone is the frame written without the commit, whose
+// upload is the surface's.
+bool useFrame(zt::VideoObject& video, zt::MediaSurface* surface, FrameUse use, zt::Ref<zt::FrameScaler>& scaler) {
+    switch (use) {
+    case FrameUse::none:
+        return true;
+    case FrameUse::written:
+        return video.readFramePlanes(surface);
+    case FrameUse::writtenUncommitted:
+        return zt::frameToImagePlanes(surface, video.decoder()->currentFrame(),
+                                      video.decoder()->frameInfo().pixelFormat, scaler);
+    }
+    return false;
+}
+
+void playVideo(benchmark::State& state, zt::MediaSurface* surface, FrameUse use) {
     const std::vector<uint8_t>& bytes = clip();
     zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
     stream->writeExact(bytes.data(), static_cast<int32_t>(bytes.size()));
+    zt::Ref<zt::FrameScaler> scaler;
     for (auto _ : state) {
         stream->seek(0);
-        zt::Ref<zt::MediaObject> video = zt::createVideoObject(stream.get(), false, u"clip.mkv", false, true);
-        if (!video) {
+        zt::Ref<zt::VideoObject> video = zt::VideoObject::create(stream.get(), false, u"clip.mkv", false, true);
+        if (!video->decoder()) {
             state.SkipWithError("the clip did not open");
             return;
         }
         for (int i = 0; i < frameCount; ++i)
-            if (!video->seekToFrame(i) || (surface && !video->readFramePlanes(surface))) {
+            if (!video->seekToFrame(i) || !useFrame(*video, surface, use, scaler)) {
                 state.SkipWithError("a frame failed");
                 return;
             }
@@ -191,22 +210,30 @@ void playVideo(benchmark::State& state, zt::MediaSurface* surface) {
     state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void videoObjectIntoGpuSurface(benchmark::State& state) {
+void playIntoGpuSurface(benchmark::State& state, FrameUse use) {
     zt::Ref<zt::VideoFrameSurface> surface = zt::VideoFrameSurface::create(glTarget->context(), width, height, false);
     if (!surface->plane(zt::PlaneKind::y)) {
         state.SkipWithError("the GL device has no luminance planes");
         return;
     }
-    playVideo(state, surface.get());
+    playVideo(state, surface.get(), use);
+}
+
+void videoObjectIntoGpuSurface(benchmark::State& state) {
+    playIntoGpuSurface(state, FrameUse::written);
+}
+
+void videoObjectIntoGpuSurfaceUncommitted(benchmark::State& state) {
+    playIntoGpuSurface(state, FrameUse::writtenUncommitted);
 }
 
 void videoObjectIntoMemory(benchmark::State& state) {
     auto surface = zt::test::CpuMediaSurface::create(width, height, zt::test::CpuMediaSurface::Layout::planar, 8);
-    playVideo(state, surface.get());
+    playVideo(state, surface.get(), FrameUse::written);
 }
 
 void videoObjectDecodingOnly(benchmark::State& state) {
-    playVideo(state, nullptr);
+    playVideo(state, nullptr, FrameUse::none);
 }
 
 struct MemoryInput {
@@ -277,6 +304,7 @@ void ffmpegAlone(benchmark::State& state) {
 }
 
 BENCHMARK(videoObjectIntoGpuSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(videoObjectIntoGpuSurfaceUncommitted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(videoObjectIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(videoObjectDecodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -296,6 +324,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"videoObjectIntoGpuSurface/real_time", "ffmpegAlone/real_time",
           "video object, frames into a video frame surface on GL"},
+         {"videoObjectIntoGpuSurfaceUncommitted/real_time", "ffmpegAlone/real_time",
+          "video object, frames into a video frame surface on GL, neither committed nor uploaded"},
          {"videoObjectIntoMemory/real_time", "ffmpegAlone/real_time", "video object, frames into memory"},
          {"videoObjectDecodingOnly/real_time", "ffmpegAlone/real_time", "video object, frames made current only"}});
 }
