@@ -1,7 +1,9 @@
 // Playing a 1920 x 1080 H.264 clip of 120 frames through the video object, frame after frame
-// (seekToFrame, then readFramePlanes into a surface in memory: decoding and the plane copy),
-// against FFmpeg decoding the same bytes alone (read, send and receive, no conversion) with the
-// same threads. The clip is encoded by the benchmark through libavcodec at its start.
+// (seekToFrame, then readFramePlanes: decoding, the plane copy and, into a video frame surface on
+// GL, the commit and the upload to Mesa's software rasteriser), against FFmpeg decoding the same
+// bytes alone (read, send and receive, no conversion) with the same threads. The clip is encoded
+// by the benchmark through libavcodec at its start. The GL device runs headless through EGL, on
+// the benchmark's thread, which makes the device's uploads.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -11,7 +13,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -19,10 +23,19 @@ extern "C" {
 #include "foundation/core/modules.h"
 #include "foundation/streams/stream.h"
 #include "foundation/threads/thread.h"
+#include "gpu/context/render_context.h"
+#include "gpu/modules.h"
+#include "gpu/video/video_frame_surface.h"
+#include "host/d3d9/d3d9.h"
+#include "host/d3d9/gl/gl_backend.h"
+#include "host/winsys/windows.h"
 #include "imaging/modules.h"
 #include "media/modules.h"
+#include "media/video/frame_conversion.h"
 #include "media/video/video_object.h"
+#include "platform/loop/application.h"
 #include "platform/modules.h"
+#include "platform/windows/viewport_subject.h"
 #include "tests/media/cpu_media_surface.h"
 
 namespace {
@@ -115,21 +128,81 @@ int decodingThreads() {
     return std::clamp(zt::videoDecodingThreads(zt::processorCount(), true, true), 1, 8);
 }
 
-// With copy false only the decoding part of the work is measured.
-void playVideo(benchmark::State& state, bool copy) {
+// A render context over a window of the null window driver on the GL device, for the life of the
+// program: the target that video frame surfaces are made for.
+class GlTarget {
+public:
+    GlTarget() {
+        zt::applicationFactory();
+        host::WNDCLASSEXW record{};
+        record.cbSize = sizeof record;
+        record.lpfnWndProc = host::DefWindowProcW;
+        record.lpszClassName = className;
+        host::RegisterClassExW(&record);
+        const zt::Rect rect{0, 0, 64, 48};
+        handle_ = host::CreateWindowExW(0, className, u"", host::WS_POPUP | host::WS_VISIBLE, rect.left, rect.top,
+                                        rect.width(), rect.height(), 0, 0, 0, nullptr);
+        subject_ = zt::ViewportSubject::create(0);
+        subject_->setWindowHandle(handle_);
+        subject_->update(rect, {rect.left, rect.top}, false);
+        context_ = zt::RenderContext::create();
+        context_->setWindow(subject_.get());
+        context_->beginFrame();
+    }
+    ~GlTarget() {
+        if (context_->frameDepth() > 0) context_->endFrame(false);
+        context_.reset();
+        subject_.reset();
+        host::DestroyWindow(handle_);
+        host::UnregisterClassW(className, 0);
+        if (!zt::guiApplication->closed()) zt::guiApplication->shutdown();
+        zt::guiApplication->free();
+    }
+    GlTarget(const GlTarget&) = delete;
+    GlTarget& operator=(const GlTarget&) = delete;
+    zt::RenderContext* context() const { return context_.get(); }
+
+private:
+    static constexpr const char16_t* className = u"zt video bench window";
+    host::HWND handle_ = 0;
+    zt::Ref<zt::ViewportSubject> subject_;
+    zt::Ref<zt::RenderContext> context_;
+};
+
+GlTarget* glTarget = nullptr;
+
+// What is done with each frame made current.
+enum class FrameUse { none, written, writtenUncommitted };
+
+// Where a frame's time goes: the plane copy alone is the frame written without the commit, whose
+// upload is the surface's.
+bool useFrame(zt::VideoObject& video, zt::MediaSurface* surface, FrameUse use, zt::Ref<zt::FrameScaler>& scaler) {
+    switch (use) {
+    case FrameUse::none:
+        return true;
+    case FrameUse::written:
+        return video.readFramePlanes(surface);
+    case FrameUse::writtenUncommitted:
+        return zt::frameToImagePlanes(surface, video.decoder()->currentFrame(),
+                                      video.decoder()->frameInfo().pixelFormat, scaler);
+    }
+    return false;
+}
+
+void playVideo(benchmark::State& state, zt::MediaSurface* surface, FrameUse use) {
     const std::vector<uint8_t>& bytes = clip();
-    auto surface = zt::test::CpuMediaSurface::create(width, height, zt::test::CpuMediaSurface::Layout::planar, 8);
     zt::Ref<zt::MemoryStream> stream = zt::MemoryStream::create();
     stream->writeExact(bytes.data(), static_cast<int32_t>(bytes.size()));
+    zt::Ref<zt::FrameScaler> scaler;
     for (auto _ : state) {
         stream->seek(0);
-        zt::Ref<zt::MediaObject> video = zt::createVideoObject(stream.get(), false, u"clip.mkv", false, true);
-        if (!video) {
+        zt::Ref<zt::VideoObject> video = zt::VideoObject::create(stream.get(), false, u"clip.mkv", false, true);
+        if (!video->decoder()) {
             state.SkipWithError("the clip did not open");
             return;
         }
         for (int i = 0; i < frameCount; ++i)
-            if (!video->seekToFrame(i) || (copy && !video->readFramePlanes(surface.get()))) {
+            if (!video->seekToFrame(i) || !useFrame(*video, surface, use, scaler)) {
                 state.SkipWithError("a frame failed");
                 return;
             }
@@ -137,12 +210,30 @@ void playVideo(benchmark::State& state, bool copy) {
     state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void videoObject(benchmark::State& state) {
-    playVideo(state, true);
+void playIntoGpuSurface(benchmark::State& state, FrameUse use) {
+    zt::Ref<zt::VideoFrameSurface> surface = zt::VideoFrameSurface::create(glTarget->context(), width, height, false);
+    if (!surface->plane(zt::PlaneKind::y)) {
+        state.SkipWithError("the GL device has no luminance planes");
+        return;
+    }
+    playVideo(state, surface.get(), use);
+}
+
+void videoObjectIntoGpuSurface(benchmark::State& state) {
+    playIntoGpuSurface(state, FrameUse::written);
+}
+
+void videoObjectIntoGpuSurfaceUncommitted(benchmark::State& state) {
+    playIntoGpuSurface(state, FrameUse::writtenUncommitted);
+}
+
+void videoObjectIntoMemory(benchmark::State& state) {
+    auto surface = zt::test::CpuMediaSurface::create(width, height, zt::test::CpuMediaSurface::Layout::planar, 8);
+    playVideo(state, surface.get(), FrameUse::written);
 }
 
 void videoObjectDecodingOnly(benchmark::State& state) {
-    playVideo(state, false);
+    playVideo(state, nullptr, FrameUse::none);
 }
 
 struct MemoryInput {
@@ -212,16 +303,29 @@ void ffmpegAlone(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(videoObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(videoObjectIntoGpuSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(videoObjectIntoGpuSurfaceUncommitted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(videoObjectIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(videoObjectDecodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules, zt::platformModules, zt::mediaModules};
+    // Mesa's software rasteriser, headless; a caller's own choice stays.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    host::setD3D9Backend(std::make_shared<host::d3d9::GlBackend>());
+    zt::bench::StartedModules modules{zt::foundationModules, zt::imagingModules, zt::platformModules, zt::mediaModules,
+                                      zt::gpuModules};
+    GlTarget target;
+    glTarget = &target;
     return zt::bench::runWithRatios(
         argc, argv,
-        {{"videoObject/real_time", "ffmpegAlone/real_time", "video object, frames into the surface"},
+        {{"videoObjectIntoGpuSurface/real_time", "ffmpegAlone/real_time",
+          "video object, frames into a video frame surface on GL"},
+         {"videoObjectIntoGpuSurfaceUncommitted/real_time", "ffmpegAlone/real_time",
+          "video object, frames into a video frame surface on GL, neither committed nor uploaded"},
+         {"videoObjectIntoMemory/real_time", "ffmpegAlone/real_time", "video object, frames into memory"},
          {"videoObjectDecodingOnly/real_time", "ffmpegAlone/real_time", "video object, frames made current only"}});
 }

@@ -58,6 +58,10 @@ struct PixelStore : Store {
     UINT bytesPerPixel = 0;
     UINT rowPitch = 0;
     UINT slicePitch = 0;
+    // When version changedVersion changed only the bytes of this box (UpdateTexture's copy): a
+    // backend whose copy is one version older brings just the box up to date.
+    uint64_t changedVersion = 0;
+    D3DBOX changed{};
 
     // The first byte of a pixel.
     std::size_t offset(UINT x, UINT y, UINT z = 0) const {

@@ -148,8 +148,16 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture, IDirect3DBas
         std::vector<D3DBOX> boxes = source->dirty().atLevel(i + skipped, from.width, from.height, from.depth);
         if (boxes.empty()) continue;
         if (to.usage & D3DUSAGE_RENDERTARGET) backend_->readBack(to);
-        for (const D3DBOX& box : boxes) copyBox(from, to, box);
+        D3DBOX changed = boxes.front();
+        for (const D3DBOX& box : boxes) {
+            copyBox(from, to, box);
+            changed = {std::min(changed.Left, box.Left),   std::min(changed.Top, box.Top),
+                       std::max(changed.Right, box.Right), std::max(changed.Bottom, box.Bottom),
+                       std::min(changed.Front, box.Front), std::max(changed.Back, box.Back)};
+        }
         ++to.version;
+        to.changedVersion = to.version;
+        to.changed = changed;
     }
     source->dirty().clear();
     return D3D_OK;

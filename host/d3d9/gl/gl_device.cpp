@@ -128,7 +128,15 @@ void GlDevice::sync(PixelStore& store, GlPixels& gl) {
     setRowLengths(store, false);
     const auto level = static_cast<GLint>(gl.level);
     const auto w = static_cast<GLsizei>(store.width), h = static_cast<GLsizei>(store.height);
-    if (t.target == GL_TEXTURE_3D)
+    // A frame copied into part of a larger texture (a video plane in its power-of-two texture)
+    // uploads only that part, when GL holds the version before.
+    const D3DBOX& box = store.changed;
+    if (t.target == GL_TEXTURE_2D && !gl.gpuNewer && store.changedVersion == store.version &&
+        gl.uploaded + 1 == store.version)
+        glTexSubImage2D(t.target, level, static_cast<GLint>(box.Left), static_cast<GLint>(box.Top),
+                        static_cast<GLsizei>(box.Right - box.Left), static_cast<GLsizei>(box.Bottom - box.Top),
+                        f.format, f.type, store.at(box.Left, box.Top));
+    else if (t.target == GL_TEXTURE_3D)
         glTexSubImage3D(t.target, level, 0, 0, 0, w, h, static_cast<GLsizei>(store.depth), f.format, f.type,
                         store.bytes.data());
     else

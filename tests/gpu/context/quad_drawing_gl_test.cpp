@@ -3,12 +3,8 @@
 
 #include <cmath>
 
-#include "drawing/geometry/affine_basis.h"
 #include "gpu/context/feathered_quad_layout.h"
 #include "gpu/context/render_context.h"
-#include "gpu/resources/device_surface.h"
-#include "gpu/target/window_swap_chain.h"
-#include "imaging/pictures/pixel_format.h"
 #include "tests/gpu/context/filled_texture.h"
 #include "tests/gpu/context/gl_context_fixture.h"
 
@@ -17,30 +13,7 @@ namespace {
 
 using namespace host;
 
-class GlQuads : public test::GlContext {
-protected:
-    void SetUp() override {
-        GlContext::SetUp();
-        context->setWindow(window({0, 0, 64, 48}));
-        context->beginFrame();
-        ASSERT_TRUE(context->isReady());
-        initAffineBasis3(flat, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    }
-    void TearDown() override {
-        if (context->frameDepth() > 0) context->endFrame(false);
-        GlContext::TearDown();
-    }
-    Ref<RowImage> readBack() {
-        DeviceSurface* surface = context->target()->currentRenderTarget();
-        EXPECT_NE(surface, nullptr);
-        const ImageSize size = surface->size();
-        Ref<RowImage> picture = createRowImage(size.width, size.height, bgra32Format);
-        EXPECT_TRUE(surface->copyToImage(picture.get()));
-        return picture;
-    }
-
-    AffineBasis3 flat;
-};
+class GlQuads : public test::GlFrame {};
 
 int channel(uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);

@@ -125,5 +125,46 @@ TEST_F(GlDeviceRules, DrawnPixelsSurviveUpdatesAndSampling) {
     EXPECT_EQ(read(out)[0], 0xFF00FF00u);
 }
 
+// A copy into part of a texture uploads that part over what GL holds; a texture whose GL copy
+// missed more than the last copy uploads all of it.
+TEST_F(GlDeviceRules, CopiesIntoPartOfATextureReachTheDrawnTexture) {
+    plainStates();
+    IDirect3DTexture9* shown = filledTexture(D3DFMT_A8R8G8B8, 4, 4, [](UINT, UINT, UINT) { return 0xFF000000; });
+    IDirect3DSurface9* out = target(4, 4, 0);
+    ASSERT_EQ(device->SetTexture(0, shown), D3D_OK);
+    ASSERT_EQ(draw(viewportQuad(0xFFFFFFFF)), D3D_OK);
+    IDirect3DTexture9* staging = keep(texture(4, 4, D3DPOOL_SYSTEMMEM));
+    // Colours the rectangle of the staging copy and copies it into the shown texture.
+    const auto copy = [&](const RECT& rect, D3DCOLOR colour) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(staging->LockRect(0, &locked, &rect, 0), D3D_OK);
+        for (LONG y = 0; y < rect.bottom - rect.top; ++y)
+            for (LONG x = 0; x < rect.right - rect.left; ++x)
+                static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = colour;
+        ASSERT_EQ(staging->UnlockRect(0), D3D_OK);
+        ASSERT_EQ(device->UpdateTexture(staging, shown), D3D_OK);
+    };
+    // Pixel (x, y) of the drawn target.
+    const auto drawn = [&](UINT x, UINT y) {
+        EXPECT_EQ(draw(viewportQuad(0xFFFFFFFF)), D3D_OK);
+        return read(out)[y * 4 + x];
+    };
+    // A new texture is dirty all over: its first copy is the whole of it.
+    copy({0, 0, 4, 4}, 0xFF000000);
+    EXPECT_EQ(drawn(0, 0), 0xFF000000u);
+    copy({1, 1, 3, 2}, 0xFF20C040);
+    EXPECT_EQ(drawn(1, 1), 0xFF20C040u);
+    EXPECT_EQ(drawn(2, 1), 0xFF20C040u);
+    EXPECT_EQ(drawn(0, 0), 0xFF000000u);
+    EXPECT_EQ(drawn(3, 3), 0xFF000000u);
+    // Two copies before the next draw: both arrive.
+    copy({0, 0, 1, 1}, 0xFFFF0000);
+    copy({3, 3, 4, 4}, 0xFF0000FF);
+    EXPECT_EQ(drawn(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(drawn(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(drawn(1, 1), 0xFF20C040u);
+    EXPECT_EQ(drawn(0, 3), 0xFF000000u);
+}
+
 } // namespace
 } // namespace host::test
