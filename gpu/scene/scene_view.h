@@ -222,8 +222,12 @@ public:
     // The pixel bounds of the quadrilateral (corners in drawing order around it) join the dirty
     // rectangle while an effect runs.
     void addQuadToDirtyRect(const Vec3& c0, const Vec3& c1, const Vec3& c2, const Vec3& c3);
-    // Where the point lands on the viewport, in pixels, seen from the view's eye; z is kept.
-    Vec3 projectToPixels(const Vec3& point) const;
+    // Where the point lands on the current render target, in pixels, as the context's camera
+    // draws it.
+    Vec2 projectToPixels(const Vec3& point) const;
+    // Inverted (left and top at the largest value, right and bottom at the smallest), so that the
+    // first quad sets it.
+    void resetDirtyRect();
 
     // Fills.
     void fillRect(const Vec3& origin, Vec2 anchor, const Vec3& axisX, const Vec3& axisY, const FillStyle& style);
@@ -300,7 +304,9 @@ protected:
     void teardown() override;
 
 private:
-    void beginOpacityLayer();
+    // False, with nothing pushed, when no layer texture can be made: the item is then drawn
+    // plainly.
+    bool beginOpacityLayer();
     void endOpacityLayer(double parameter);
     void drawBlurred(SceneItem* item, double radius);
     // Null destination: the last pass, onto the outer target at full size.
@@ -308,10 +314,22 @@ private:
     void blurMix(PooledTexture* sharp, PooledTexture* blurred, double t);
     // The half-size dirty region's corner in a texture of that size.
     PixelPoint halfDirtyCorner(const GpuTexture* texture) const;
+    // The viewport over the whole of an offscreen texture at the target's origin, one scene unit
+    // per pixel: a texture smaller than the clip cannot take the clip's viewport.
+    void setTextureViewport(const GpuTexture* texture);
+    void setPixelConstant(int32_t index, float x, float y = 0, float z = 0, float w = 0);
+    // Onto the current target at the origin, one pixel per texture pixel, at the texture's opacity.
+    void drawWholeTexture(GpuTexture* texture);
+    // Pushed as the render target at the origin and cleared to contentClearColor; false, with
+    // nothing pushed, without a device texture.
+    bool pushClearedTarget(GpuTexture* texture);
+    void popTarget();
     // The surface callback of createVideoFrameSurface.
     static void forgetSurface(void* data, VideoFrameSurface* surface);
 };
 
+// The top-left corner of the spec's viewport rectangle.
+Vec2 viewportCorner(const ViewportSpec& spec);
 // The spec with its viewport moved to the target's origin, the pixel origin following.
 ViewportSpec placementAtOrigin(const ViewportSpec& spec);
 // The spec with its scene rectangle centred in the viewport rectangle.
