@@ -80,13 +80,6 @@ void unbindStages(RenderContext* context, int32_t first, int32_t count) {
     for (int32_t stage = first; stage < first + count; ++stage) target->setTexture(stage, nullptr, nullptr);
 }
 
-void setPixelConstant(RenderContext* context, int32_t index, float x, float y = 0, float z = 0, float w = 0) {
-    WindowSwapChain* target = context->target();
-    if (!target) return;
-    const float values[4] = {x, y, z, w};
-    target->setShaderConstants(index, values, 1, false);
-}
-
 // The four corners of rect under the basis with anchor on its origin, clockwise from top-left.
 struct QuadCorners {
     Vec3 topLeft, topRight, bottomRight, bottomLeft;
@@ -189,7 +182,7 @@ bool SceneView::drawImage(ImageHandle* image, const Vec3& origin, Vec2 anchor, c
     if (params.auxMode != 0) {
         bindStage(context, imageAuxiliaryStage, params.auxTexture1);
         bindStage(context, imageAuxiliaryStage + 1, params.auxTexture2);
-        setPixelConstant(context, 0, params.auxConstant);
+        setPixelConstant(0, params.auxConstant);
     }
 
     if (texture) {
@@ -239,16 +232,16 @@ void SceneView::drawSurface(MediaSurface* surface, const Vec3& origin, Vec2 anch
         pushShader(program(surfaceProgramIndex(params.yuvMode, params.maskFlag != 0)));
         if (params.yuvMode != 0) {
             const Vec2 field = yuvFieldConstant(params.yuvMode);
-            setPixelConstant(context, 2, field.x, field.y);
+            setPixelConstant(2, field.x, field.y);
         }
         if (params.maskFlag) {
             const float f = params.c3Value;
-            setPixelConstant(context, 3, f, f > 0 ? 1 / f : 0);
-            setPixelConstant(context, 4, params.c4Value.x, params.c4Value.y);
+            setPixelConstant(3, f, f > 0 ? 1 / f : 0);
+            setPixelConstant(4, params.c4Value.x, params.c4Value.y);
         }
         const auto height = static_cast<float>(luma->textureHeight());
-        setPixelConstant(context, 1, height, static_cast<float>(luma->reciprocalHeight()));
-        setPixelConstant(context, 0, params.auxConstant);
+        setPixelConstant(1, height, static_cast<float>(luma->reciprocalHeight()));
+        setPixelConstant(0, params.auxConstant);
         // The media element gives no masks: their stages then stay unbound, which only the mask
         // programs would read.
         bindStage(context, surfaceMaskStage, params.auxTexture1);
@@ -265,7 +258,7 @@ void SceneView::drawSurface(MediaSurface* surface, const Vec3& origin, Vec2 anch
             pushShader(shader);
             bindStage(context, imageAuxiliaryStage, params.auxTexture1);
             bindStage(context, imageAuxiliaryStage + 1, params.auxTexture2);
-            setPixelConstant(context, 0, params.auxConstant);
+            setPixelConstant(0, params.auxConstant);
         }
         GpuTexture* const one[] = {colour32};
         draw(one, {&source, 1}, true);
@@ -304,18 +297,18 @@ void SceneView::drawCrossFade(SceneItem* first, SceneItem* second, ImageHandle* 
                               {1, 0, 0}, {0, 1, 0}, defaultImageDrawParams);
         }
         drawItem(second, inner);
-        context->pushRenderTarget(nullptr, 0, 0);
+        popTarget();
 
         context->pushRenderTarget(firstDevice, 0, 0);
         context->clearTarget(backdropClearColor, true);
         drawItem(first, inner);
-        context->pushRenderTarget(nullptr, 0, 0);
+        popTarget();
 
         WindowSwapChain* target = context->target();
         if (target) target->setBlendMode(blendSeparateAlpha);
         pushShader(program(pixelProgram::crossFade));
         const Color colour = whiteWithAlpha(roundedAlpha(factor));
-        setViewportAt(makeVec2(static_cast<float>(saved.viewport.left), static_cast<float>(saved.viewport.top)));
+        setViewportAt(viewportCorner(saved));
         GpuTexture* const textures[] = {firstTexture.get(), secondTexture.get()};
         const RectF rects[] = {rectFFromSize(firstTexture->contentWidth(), firstTexture->contentHeight()),
                                rectFFromSize(secondTexture->contentWidth(), secondTexture->contentHeight())};
