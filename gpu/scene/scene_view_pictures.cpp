@@ -229,7 +229,9 @@ void SceneView::drawSurface(MediaSurface* surface, const Vec3& origin, Vec2 anch
     VideoPlaneTexture* luma = video->plane(PlaneKind::y);
     VideoPlaneTexture* colour32 = video->plane(PlaneKind::bgra32);
     if (capable && luma) {
-        pushShader(program(surfaceProgramIndex(params.yuvMode, params.maskFlag != 0)));
+        // Programs not made yet leave the outer program on the stack.
+        ShaderProgram* shader = program(surfaceProgramIndex(params.yuvMode, params.maskFlag != 0));
+        if (shader) pushShader(shader);
         if (params.yuvMode != 0) {
             const Vec2 field = yuvFieldConstant(params.yuvMode);
             setPixelConstant(2, field.x, field.y);
@@ -249,23 +251,21 @@ void SceneView::drawSurface(MediaSurface* surface, const Vec3& origin, Vec2 anch
         GpuTexture* const planes[] = {luma, video->plane(PlaneKind::u), video->plane(PlaneKind::v)};
         const RectF rects[] = {source, chroma, chroma};
         draw(planes, rects, true);
-        pushShader(nullptr);
+        if (shader) pushShader(nullptr);
         unbindStages(context, surfaceMaskStage, 2);
     } else if (capable && colour32) {
         ShaderProgram* shader = nullptr;
         if (params.auxMode != 0) {
             shader = program(imageProgramIndex(params.auxMode, false));
-            pushShader(shader);
+            if (shader) pushShader(shader);
             bindStage(context, imageAuxiliaryStage, params.auxTexture1);
             bindStage(context, imageAuxiliaryStage + 1, params.auxTexture2);
             setPixelConstant(0, params.auxConstant);
         }
         GpuTexture* const one[] = {colour32};
         draw(one, {&source, 1}, true);
-        if (shader) {
-            pushShader(nullptr);
-            unbindStages(context, imageAuxiliaryStage, 2);
-        }
+        if (shader) pushShader(nullptr);
+        if (params.auxMode != 0) unbindStages(context, imageAuxiliaryStage, 2);
     } else if (VideoPlaneTexture* grey = video->plane(PlaneKind::grey565)) {
         GpuTexture* const one[] = {grey};
         draw(one, {&source, 1}, false);
@@ -306,7 +306,8 @@ void SceneView::drawCrossFade(SceneItem* first, SceneItem* second, ImageHandle* 
 
         WindowSwapChain* target = context->target();
         if (target) target->setBlendMode(blendSeparateAlpha);
-        pushShader(program(pixelProgram::crossFade));
+        ShaderProgram* shader = program(pixelProgram::crossFade);
+        if (shader) pushShader(shader);
         const Color colour = whiteWithAlpha(roundedAlpha(factor));
         setViewportAt(viewportCorner(saved));
         GpuTexture* const textures[] = {firstTexture.get(), secondTexture.get()};
@@ -314,7 +315,7 @@ void SceneView::drawCrossFade(SceneItem* first, SceneItem* second, ImageHandle* 
                                rectFFromSize(secondTexture->contentWidth(), secondTexture->contentHeight())};
         context->drawTexturedQuad(textures, 2, basisOf({}, {1, 0, 0}, {0, 1, 0}), {}, rects, colour, colour, colour,
                                   colour);
-        pushShader(nullptr);
+        if (shader) pushShader(nullptr);
         if (target) target->setBlendMode(blendNormal);
         restoreViewport(saved);
     }

@@ -414,6 +414,17 @@ TEST_F(Pictures, PicturesJoinTheDirtyRectangleWhileAnEffectRuns) {
     EXPECT_EQ(view->dirty.top, 40);
     EXPECT_EQ(view->dirty.right, 70);
     EXPECT_EQ(view->dirty.bottom, 60);
+
+    // A video frame's quad joins it too; outside an effect nothing does.
+    Ref<VideoFrameSurface> surface = surfaceOf(32, 16, false);
+    view->effectBusy = 1;
+    drawSurfaceAtOrigin(surface.get(), surfaceParams({4, 2, 20, 10}));
+    view->effectBusy = 0;
+    view->drawImage(picture.get(), {150, 100, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, defaultImageDrawParams);
+    EXPECT_EQ(view->dirty.left, 4);
+    EXPECT_EQ(view->dirty.top, 2);
+    EXPECT_EQ(view->dirty.right, 70);
+    EXPECT_EQ(view->dirty.bottom, 60);
 }
 
 // Video.
