@@ -109,7 +109,7 @@ bool SceneView::drawItem(SceneItem* item, const ViewportSpec& placement) {
 bool SceneView::drawItemWithEffects(SceneItem* item) {
     if (effectBusy) return drawItemPlain(item);
     const float v = item->effectValue();
-    if (v >= 0 && v < blurThreshold) return drawItemPlain(item);
+    if (std::isnan(v) || (v >= 0 && v < blurThreshold)) return drawItemPlain(item);
     effectBusy = 1;
     bool result = true;
     if (v > 0) {

@@ -33,6 +33,9 @@ TEST(BlurPlan, RadiiChooseTheMixOrThePasses) {
         {4 * blurPassRadius, false, 0, 2, 4, 1},
         {3 * blurPassRadius, false, 0, 2, 4, std::log2(3.0) - 1},
         {1.5 * blurPassRadius, false, 0, 1, 2, std::log2(1.5)},
+        // Steps stop doubling beyond any texture's side.
+        {1e30, false, 0, blurMaxPassPairs, 1 << blurMaxPassPairs, 1},
+        {INFINITY, false, 0, blurMaxPassPairs, 1 << blurMaxPassPairs, 1},
     };
     for (const Case& c : cases) {
         const BlurPlan plan = planBlur(c.r);
