@@ -88,6 +88,27 @@ TEST_F(SceneViewTest, ANegativeEffectValueGoesThroughTheOpacityLayerScaledByTheV
     EXPECT_TRUE(device().draws.back().pixelShader.empty());
 }
 
+TEST_F(SceneViewTest, AnOutermostEffectRunsInsideOneFrame) {
+    // No frame open: the view's own frame brackets the effect, and the item still draws into
+    // the offscreen texture rather than onto the window.
+    context->endFrame(false);
+    for (const float effect : {-0.5f, 1.5f}) {
+        const auto item = makeItem(effect, [](SceneView* v) { fill(v, 10, 10, 50, 40, 0xFFFF0000); });
+        const size_t before = device().draws.size();
+        const size_t presents = device().presents.size();
+        EXPECT_TRUE(view->drawItem(item.get(), test::fullPlacement()));
+        EXPECT_EQ(item->afterFrames, 1) << effect;
+        EXPECT_EQ(device().presents.size(), presents + 1) << effect;
+        // The frame's own quad on the back buffer (they take turns), then the item's fill.
+        ASSERT_GT(device().draws.size(), before + 2) << effect;
+        const uint64_t window = device().draws[before].target;
+        EXPECT_NE(device().draws[before + 1].target, window) << effect;
+        EXPECT_EQ(device().draws.back().target, window) << effect;
+        EXPECT_EQ(context->frameDepth(), 0);
+        EXPECT_EQ(view->frameDepth, 0);
+    }
+}
+
 TEST_F(SceneViewTest, NothingInsideABlurStartsASecondEffect) {
     const auto inner = makeItem(-1, [](SceneView* v) { fill(v, 20, 20, 10, 10, 0xFF00FF00); });
     const auto blurredInner = makeItem(5, [](SceneView* v) { fill(v, 30, 30, 10, 10, 0xFF0000FF); });
