@@ -14,6 +14,7 @@
 #include "imaging/pictures/pixel_format.h"
 #include "imaging/pictures/row_image.h"
 #include "tests/gpu/context/gl_context_fixture.h"
+#include "tests/gpu/scene/scene_fixture.h"
 
 namespace zt {
 namespace {
@@ -79,8 +80,14 @@ TEST_F(GlPictures, ACrossFadeOfTwoFlatItemsMixesThemByTheFactor) {
     auto second = Ref<FillItem>::adopt(new FillItem(secondColour, 64, 48));
     for (const double factor : {0.0, 0.25, 0.5, 1.0}) {
         SCOPED_TRACE(::testing::Message() << "factor " << factor);
-        view->drawCrossFade(first.get(), second.get(), nullptr, factor);
-        const Ref<RowImage> picture = readBack();
+        // From inside an item's draw, as the cross-fade element draws it; read back before the
+        // view's frame ends.
+        Ref<RowImage> picture;
+        const Ref<test::TestItem> outer = test::makeItem(0, [&](SceneView* v) {
+            v->drawCrossFade(first.get(), second.get(), nullptr, factor);
+            picture = readBack();
+        });
+        view->drawItem(outer.get(), test::fullPlacement(64, 48));
         ASSERT_TRUE(picture);
         // The vertex alpha carries the factor rounded to a byte.
         const double t = std::nearbyint(factor * 255) / 255;

@@ -145,6 +145,17 @@ protected:
         params.sourceRect = source;
         return params;
     }
+    // From inside an item's draw, as the cross-fade element draws it; the count of clears
+    // recorded before it starts.
+    size_t crossFade(SceneItem* first, SceneItem* second, ImageHandle* pattern, double factor) {
+        size_t clears = 0;
+        Ref<test::TestItem> outer = test::makeItem(0, [&](SceneView* v) {
+            clears = device().clears.size();
+            v->drawCrossFade(first, second, pattern, factor);
+        });
+        view->drawItem(outer.get(), test::fullPlacement(200, 150));
+        return clears;
+    }
     void drawSurfaceAtOrigin(MediaSurface* surface, const SurfaceDrawParams& params) {
         view->drawSurface(surface, {}, {}, {1, 0, 0}, {0, 1, 0}, params);
     }
@@ -597,8 +608,7 @@ TEST_F(Pictures, SurfacesStayListedUntilTheyGoAndAreDetachedWithTheView) {
 TEST_F(Pictures, ACrossFadeBlendsTheFirstItemsTextureIntoTheSecondsByTheRoundedFactor) {
     Ref<test::TestItem> first = test::makeItem(0);
     Ref<test::TestItem> second = test::makeItem(0);
-    const size_t clearsBefore = device().clears.size();
-    view->drawCrossFade(first.get(), second.get(), nullptr, 0.5);
+    const size_t clearsBefore = crossFade(first.get(), second.get(), nullptr, 0.5);
     EXPECT_EQ(first->draws, 1);
     EXPECT_EQ(second->draws, 1);
     const d3d9::DrawRecord& draw = draws().back();
@@ -624,7 +634,7 @@ TEST_F(Pictures, APatternOf100PixelsIsTiledInThreeColumnsOverA256WideTexture) {
     Ref<test::TestItem> first = test::makeItem(0);
     Ref<test::TestItem> second = test::makeItem(0);
     const size_t before = draws().size();
-    view->drawCrossFade(first.get(), second.get(), pattern.get(), 1);
+    crossFade(first.get(), second.get(), pattern.get(), 1);
     ASSERT_EQ(view->fullPool->size().width, 256);
     std::set<float> columns, rows;
     size_t patternDraws = 0;
@@ -647,7 +657,7 @@ TEST_F(Pictures, WithoutPixelShadersACrossFadeDrawsNothing) {
     Ref<test::TestItem> first = test::makeItem(0);
     Ref<test::TestItem> second = test::makeItem(0);
     const size_t before = draws().size();
-    view->drawCrossFade(first.get(), second.get(), nullptr, 0.5);
+    crossFade(first.get(), second.get(), nullptr, 0.5);
     EXPECT_EQ(draws().size(), before);
     EXPECT_EQ(first->draws, 0);
     EXPECT_EQ(second->draws, 0);
