@@ -147,6 +147,33 @@ constexpr float blurTapOffsets[3] = {1.407333f, 3.294215f, 5.201813f};
 // The second field's offset in rows, which the field programs read from c2.y.
 constexpr float yuvModeTwoConstant = 1.0f;
 
+// The scene view. Offscreen effect textures start transparent, so that only what the item
+// draws is blended back; every viewport it builds has no view shift.
+constexpr Color contentClearColor = makeColor(0, 0, 0, 0);
+constexpr double viewportExtraDefault = 0.0;
+// Video quads fade out on all four edges when feathered.
+constexpr uint8_t surfaceFeatherEdges = 15;
+// The blur. An item's effect value v is its blur radius in half-size pixels at viewport scale 1
+// (radius v / blurRadiusUnit in full-size pixels, halved for the half-size copy), so an effect
+// value of blurThreshold starts the blur unblurred. A half-size radius r below 1 mixes the sharp
+// picture with the half-size copy by (r - blurThreshold) / blurMixScale, reaching the copy alone
+// at r = 1. From there separable pass pairs of blurKernel (a Gaussian of sigma 2 texels at step
+// 1, so about blurPassRadius texels of radius) take over: up to blurPassRadius one pair at step
+// 1 whose weight grows as (r - 1) / blurWeightScale from the identity at r = 1 to the whole
+// kernel at r = blurPassRadius; beyond, one pair per doubling of the radius at steps 1, 2, 4...,
+// the last weighted by the fraction of its doubling. Each piece meets the next at its ends.
+constexpr double blurThreshold = 0.25;
+constexpr double blurRadiusUnit = 0.5;
+constexpr double blurPassRadius = 2.0;
+constexpr double blurMixScale = 1.0 - blurThreshold;
+constexpr double blurWeightScale = blurPassRadius - 1.0;
+// How far a blur pass reads from a texel, in steps: the kernel's reach, which the pass grows
+// the region it copies by.
+constexpr int32_t blurPassReach = 7;
+// The most pass pairs before the last one: their steps double up to 2^14 texels, beyond any
+// texture side, so a larger radius blurs no further.
+constexpr int32_t blurMaxPassPairs = 14;
+
 // The shader cache: override sources and compiled outputs beside the program's working folder,
 // and the settings document that keeps the stamps of the sources last compiled.
 constexpr const char16_t* shaderSourcePrefix = u"shaders/";

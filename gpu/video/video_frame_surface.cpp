@@ -100,7 +100,10 @@ Ref<RowImage> VideoFrameSurface::lockPlane(PlaneKind kind) {
     // up to date and gives its staging texture back, which must not happen while this lock writes
     // into it.
     if (device->dirty) device->update();
-    if (!texture->lockLevelRect({0, 0, w, h}, locked.image, 0)) return nullptr;
+    // The level rectangle measures y upward from the bottom: the plane is locked over the top
+    // rows, where drawing samples the frame at its own pixel coordinates.
+    const int32_t top = texture->textureHeight();
+    if (!texture->lockLevelRect({0, top - h, w, top}, locked.image, 0)) return nullptr;
     locked.texture = Ref<DeviceTexture>::share(device);
     locked.staging = Ref<DeviceTexture>::share(device->staging);
     ++writeDepth_;

@@ -11,6 +11,7 @@
 
 #include "drawing/geometry/affine_basis.h"
 #include "foundation/core/assert.h"
+#include "gpu/resources/device_surface.h"
 #include "gpu/video/video_plane_texture.h"
 #include "host/d3d9/d3d9.h"
 #include "host/d3d9/null/null_backend.h"
@@ -87,6 +88,30 @@ TEST_F(VideoSurfaces, UnlockingRepeatsTheLastColumnAndRowIntoThePadding) {
                 ASSERT_EQ(image->row(y)[x], static_cast<uint8_t>(sourceX * 3 + sourceY)) << x << "," << y;
             }
         ASSERT_TRUE(surface->unlockPlane(p.kind, image.get()));
+    }
+}
+
+TEST_F(VideoSurfaces, PlanesHoldTheFrameInTheTopRowsOfTheirTextures) {
+    // Padded 48 x 28 in a 64 x 32 luma texture, 24 x 14 in a 32 x 32 chroma one: drawing samples
+    // a frame pixel at its own coordinates, so the frame must start at the texture's top row.
+    Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 40, 20, false);
+    for (const PlaneKind kind : {PlaneKind::y, PlaneKind::u}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Ref<RowImage> image = surface->lockPlane(kind);
+        ASSERT_TRUE(image);
+        const int32_t frameHeight = kind == PlaneKind::y ? 20 : 10;
+        for (int32_t y = 0; y < frameHeight; ++y)
+            for (int32_t x = 0; x < image->width(); ++x) image->row(y)[x] = static_cast<uint8_t>(y + 1);
+        ASSERT_TRUE(surface->unlockPlane(kind, image.get()));
+        VideoPlaneTexture* texture = surface->plane(kind);
+        ASSERT_LT(image->height(), texture->textureHeight());
+        Ref<BorrowedRowImage> whole;
+        ASSERT_TRUE(texture->lockLevelRect({0, 0, texture->textureWidth(), texture->textureHeight()}, whole, 0));
+        EXPECT_EQ(whole->row(0)[0], 1);
+        EXPECT_EQ(whole->row(frameHeight - 1)[0], frameHeight);
+        // The padding below the frame repeats its last row.
+        EXPECT_EQ(whole->row(image->height() - 1)[0], frameHeight);
+        EXPECT_TRUE(texture->currentDeviceTexture()->surfaceLevel(0)->unlockRect(whole));
     }
 }
 
