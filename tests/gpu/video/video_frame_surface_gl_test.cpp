@@ -86,11 +86,10 @@ protected:
                                  {0, 0, static_cast<float>(textureWidth), static_cast<float>(textureHeight)});
         Ref<RowImage> picture = readBack();
         if (!picture) return plane;
-        // The lock covers the last rows of the texture's memory (its rectangle is measured upward
-        // from the bottom edge), which the quad shows at the bottom.
-        const int32_t top = textureHeight - plane.height;
+        // The plane's lock covers the texture's top rows, where the scene view samples the frame
+        // at its own pixel coordinates, so the quad shows it from its first row.
         for (int32_t y = 0; y < plane.height; ++y)
-            plane.pixels.insert(plane.pixels.end(), picture->row32(top + y), picture->row32(top + y) + plane.width);
+            plane.pixels.insert(plane.pixels.end(), picture->row32(y), picture->row32(y) + plane.width);
         return plane;
     }
 
