@@ -26,6 +26,7 @@
 #include "imaging/modules.h"
 #include "imaging/pictures/pixel_format.h"
 #include "platform/loop/application.h"
+#include "platform/loop/session_lock.h"
 #include "platform/modules.h"
 #include "platform/windows/viewport_subject.h"
 
@@ -101,6 +102,10 @@ host::LRESULT plainProcedure(host::HWND window, host::UINT message, host::WPARAM
 struct Stage {
     Stage() {
         zt::applicationFactory();
+        // The session monitor follows the application it first meets: this one.
+        zt::stopSessionLockModule();
+        zt::startSessionLockModule();
+        zt::isSessionLocked();
         host::WNDCLASSEXW record{};
         record.cbSize = sizeof record;
         record.lpfnWndProc = plainProcedure;
@@ -136,6 +141,9 @@ struct Stage {
         context.reset();
         window.reset();
         host::DestroyWindow(handle);
+        // Off the application before it goes.
+        zt::stopSessionLockModule();
+        zt::startSessionLockModule();
         if (!zt::guiApplication->closed()) zt::guiApplication->shutdown();
         zt::guiApplication->free();
     }
