@@ -283,11 +283,32 @@ TEST_F(Transitions, ATexturePairTransitionGetsBothPicturesRenderedIntoThePair) {
     EXPECT_TRUE(effect->targetsHeld);
     EXPECT_FLOAT_EQ(result->scale.x, 400.0f / 640);
     EXPECT_FLOAT_EQ(result->scale.y, 300.0f / 480);
+    // Only the result's pictures are scaled.
+    EXPECT_EQ(view->textureScaleX, 1);
+    EXPECT_EQ(view->textureScaleY, 1);
     EXPECT_EQ(result->origins[0].x, 120);
     EXPECT_EQ(view->targetPair->target(0), nullptr);
     EXPECT_EQ(view->targetPair->target(1), nullptr);
     // Both targets came from the full-size pool and went back to it.
     EXPECT_EQ(view->fullPool->freeCount(), 2u);
+}
+
+TEST_F(Transitions, AMissingPageDrawsNothing) {
+    // The first page of a document has no old page.
+    TransitionSlot slot = slotWith(makeRef<PlainTransition>(), 0.5);
+    const Ref<test::TestItem> root = test::makeItem(
+        0, [&](SceneView* v) { v->drawWithTransition(nullptr, newItem.get(), &slot, placement, content); });
+    view->drawItem(root.get(), placement);
+    EXPECT_EQ(log, Log{"new@layer"});
+
+    log.clear();
+    const Ref<RecordingPair> effect = makeRef<RecordingPair>(&log, view.get());
+    TransitionSlot pairSlot = slotWith(effect, 0.5);
+    const Ref<test::TestItem> pairRoot = test::makeItem(
+        0, [&](SceneView* v) { v->drawWithTransition(nullptr, newItem.get(), &pairSlot, placement, content); });
+    view->drawItem(pairRoot.get(), placement);
+    EXPECT_EQ(log, (Log{"new@layer", "setTime 0.500000", "setSources", "renderTargets", "finish"}));
+    EXPECT_EQ(newItem->inLayer, 0);
 }
 
 } // namespace
