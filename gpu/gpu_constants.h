@@ -173,6 +173,9 @@ constexpr double blurWeightScale = blurPassRadius - 1.0;
 // How far a blur pass reads from a texel, in steps: the kernel's reach, which the pass grows
 // the region it copies by.
 constexpr int32_t blurPassReach = 7;
+// The most pass pairs before the last one: their steps double up to 2^14 texels, beyond any
+// texture side, so a larger radius blurs no further.
+constexpr int32_t blurMaxPassPairs = 14;
 
 // The shader cache: override sources and compiled outputs beside the program's working folder,
 // and the settings document that keeps the stamps of the sources last compiled.

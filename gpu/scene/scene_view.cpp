@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "drawing/geometry/affine_basis.h"
@@ -109,7 +110,14 @@ bool SceneView::drawItem(SceneItem* item, const ViewportSpec& placement) {
 bool SceneView::drawItemWithEffects(SceneItem* item) {
     if (effectBusy) return drawItemPlain(item);
     const float v = item->effectValue();
-    if (v >= 0 && v < blurThreshold) return drawItemPlain(item);
+    if (std::isnan(v) || (v >= 0 && v < blurThreshold)) return drawItemPlain(item);
+    // A frame begun inside the effect would send the target back to the window's back buffer
+    // and present before the effect is drawn: an outermost effect runs inside a frame of its own.
+    if (frameDepth == 0) return drawInFrame(item, [&] { return drawEffect(item, v); });
+    return drawEffect(item, v);
+}
+
+bool SceneView::drawEffect(SceneItem* item, float v) {
     effectBusy = 1;
     bool result = true;
     if (v > 0) {
@@ -126,20 +134,26 @@ bool SceneView::drawItemWithEffects(SceneItem* item) {
 }
 
 bool SceneView::drawItemPlain(SceneItem* item) {
+    return drawInFrame(item, [&] {
+        item->draw(this);
+        return true;
+    });
+}
+
+bool SceneView::drawInFrame(SceneItem* item, const std::function<bool()>& draw) {
     struct Depth {
         int32_t& depth;
         ~Depth() { --depth; }
     } const nesting{++frameDepth};
     if (frameDepth == 1) {
         beginFrame();
-        if (isReady()) item->draw(this);
+        if (isReady()) draw();
         const bool result = endFrame();
         item->afterFrame();
         return result;
     }
     if (!isReady()) return false;
-    item->draw(this);
-    return true;
+    return draw();
 }
 
 bool SceneView::beginOpacityLayer() {

@@ -12,6 +12,7 @@
 // transitions, accumulation and offscreen layers in scene_view_transitions.cpp and
 // scene_view_layers.cpp.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "drawing/color/color.h"
@@ -306,6 +307,11 @@ protected:
     void teardown() override;
 
 private:
+    // The item through its effect (v below 0 or at least blurThreshold).
+    bool drawEffect(SceneItem* item, float v);
+    // Outermost: draw between beginFrame and endFrame when ready, then the item's afterFrame; the
+    // answer is endFrame's. Nested: draw's answer, false without a ready context.
+    bool drawInFrame(SceneItem* item, const std::function<bool()>& draw);
     // False, with nothing pushed, when no layer texture can be made: the item is then drawn
     // plainly.
     bool beginOpacityLayer();

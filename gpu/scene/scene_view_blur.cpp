@@ -37,7 +37,7 @@ BlurPlan planBlur(double r) {
         return plan;
     }
     if (r > blurPassRadius) {
-        const double v = std::log2(r / blurPassRadius);
+        const double v = std::min(std::log2(r / blurPassRadius), static_cast<double>(blurMaxPassPairs));
         int32_t n = static_cast<int32_t>(std::trunc(v));
         double w = v - n;
         if (w > 0)

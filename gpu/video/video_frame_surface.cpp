@@ -94,7 +94,10 @@ Ref<RowImage> VideoFrameSurface::lockPlane(PlaneKind kind) {
     // between being found (or made again) and being held.
     GlobalMutexGuard mutex(deviceResourceMutex);
     DeviceTexture* device = texture->deviceTexture();
-    if (!device || !texture->lockLevelRect({0, 0, w, h}, locked.image, 0)) return nullptr;
+    // The level rectangle measures y upward from the bottom: the plane is locked over the top
+    // rows, where drawing samples the frame at its own pixel coordinates.
+    const int32_t top = texture->textureHeight();
+    if (!device || !texture->lockLevelRect({0, top - h, w, top}, locked.image, 0)) return nullptr;
     locked.texture = Ref<DeviceTexture>::share(device);
     locked.staging = Ref<DeviceTexture>::share(device->staging);
     ++writeDepth_;

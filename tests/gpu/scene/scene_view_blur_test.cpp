@@ -2,7 +2,9 @@
 // pass's constant c1.x times the source texture's side, weights from c0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "tests/gpu/scene/scene_fixture.h"
@@ -33,6 +35,9 @@ TEST(BlurPlan, RadiiChooseTheMixOrThePasses) {
         {4 * blurPassRadius, false, 0, 2, 4, 1},
         {3 * blurPassRadius, false, 0, 2, 4, std::log2(3.0) - 1},
         {1.5 * blurPassRadius, false, 0, 1, 2, std::log2(1.5)},
+        // Steps stop doubling beyond any texture's side.
+        {1e30, false, 0, blurMaxPassPairs, 1 << blurMaxPassPairs, 1},
+        {INFINITY, false, 0, blurMaxPassPairs, 1 << blurMaxPassPairs, 1},
     };
     for (const Case& c : cases) {
         const BlurPlan plan = planBlur(c.r);
@@ -120,6 +125,38 @@ TEST_F(BlurPasses, TheLastPassDrawsBackAtFullSizeOverTheGrownRegion) {
     EXPECT_FLOAT_EQ(minX, 86);
     EXPECT_FLOAT_EQ(maxX, 174);
     EXPECT_NEAR(minU, 234.0f / 512, 1e-6);
+}
+
+TEST_F(BlurPasses, TheMixBlendsTheSharpAndTheHalfSizeTexturesOverTheDirtyRectangle) {
+    // Half-size radius 0.625: halfway from the threshold to 1.
+    const auto item = test::makeItem(0.625f, [](SceneView* v) { fill(v, 100, 100, 60, 40, 0xFFFFFFFF); });
+    view->drawItem(item.get(), test::fullPlacement());
+    const host::d3d9::DrawRecord& mix = device().draws.back();
+    ASSERT_EQ(programOf(mix), pixelProgram::blurMix);
+    EXPECT_NEAR(constant(mix, 0, 0), 0.5f, 1e-6);
+    EXPECT_NE(mix.textures[0], 0u);
+    EXPECT_NE(mix.textures[1], 0u);
+    EXPECT_NE(mix.textures[0], mix.textures[1]);
+    const VertexLayout layout = vertexLayout(vertexComponentDiffuse, 2);
+    float minX = 1e9f, maxY = -1e9f, minU0 = 1e9f, minU1 = 1e9f, maxV1 = -1e9f;
+    for (size_t i = 0; i < mix.primitiveCount * 3; ++i) {
+        const uint8_t* vertex = mix.vertices.data() + i * static_cast<size_t>(layout.stride);
+        float position[3], uv[4];
+        std::memcpy(position, vertex, sizeof position);
+        std::memcpy(uv, vertex + layout.texCoordOffset, sizeof uv);
+        minX = std::min(minX, position[0]);
+        maxY = std::max(maxY, position[1]);
+        minU0 = std::min(minU0, uv[0]);
+        minU1 = std::min(minU1, uv[2]);
+        maxV1 = std::max(maxV1, uv[3]);
+    }
+    EXPECT_FLOAT_EQ(minX, 100);
+    EXPECT_FLOAT_EQ(maxY, 140);
+    // The sharp texture over the dirty rectangle (1024 wide), the half-size one over its centred
+    // copy at (241, 118), 30 x 20 in a 512 x 256 texture.
+    EXPECT_NEAR(minU0, 100.0f / 1024, 1e-6);
+    EXPECT_NEAR(minU1, 241.0f / 512, 1e-6);
+    EXPECT_NEAR(maxV1, 138.0f / 256, 1e-6);
 }
 
 } // namespace

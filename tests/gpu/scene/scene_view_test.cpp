@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "gpu/video/video_frame_surface.h"
 #include "imaging/pictures/pixel_format.h"
 #include "tests/gpu/scene/scene_fixture.h"
 
@@ -26,15 +27,18 @@ protected:
 };
 
 TEST_F(SceneViewTest, AnEffectValueOfZeroIsDrawnPlainlyOntoTheTarget) {
-    const auto item = makeItem(0, [](SceneView* v) { fill(v, 10, 10, 50, 40, makeColor(255, 0, 0, 255)); });
-    const size_t before = device().draws.size();
-    EXPECT_TRUE(view->drawItem(item.get(), test::fullPlacement()));
-    EXPECT_EQ(item->draws, 1);
-    EXPECT_EQ(item->afterFrames, 1);
-    ASSERT_EQ(device().draws.size(), before + 1);
-    EXPECT_EQ(device().draws.back().target, backBuffer);
-    EXPECT_EQ(programOf(device().draws.back()), -1);
-    EXPECT_EQ(view->frameDepth, 0);
+    // Below the threshold, and a value that is no number.
+    for (const float effect : {0.0f, static_cast<float>(blurThreshold) / 2, NAN}) {
+        const auto item = makeItem(effect, [](SceneView* v) { fill(v, 10, 10, 50, 40, makeColor(255, 0, 0, 255)); });
+        const size_t before = device().draws.size();
+        EXPECT_TRUE(view->drawItem(item.get(), test::fullPlacement()));
+        EXPECT_EQ(item->draws, 1);
+        EXPECT_EQ(item->afterFrames, 1);
+        ASSERT_EQ(device().draws.size(), before + 1) << effect;
+        EXPECT_EQ(device().draws.back().target, backBuffer);
+        EXPECT_EQ(programOf(device().draws.back()), -1);
+        EXPECT_EQ(view->frameDepth, 0);
+    }
 }
 
 TEST_F(SceneViewTest, AnEffectValueAtTheThresholdIsBlurredThroughTheMix) {
@@ -82,6 +86,27 @@ TEST_F(SceneViewTest, ANegativeEffectValueGoesThroughTheOpacityLayerScaledByTheV
     // The program stack is empty again: the next draw runs no program.
     fill(view.get(), 0, 0, 1, 1, 0xFF00FF00);
     EXPECT_TRUE(device().draws.back().pixelShader.empty());
+}
+
+TEST_F(SceneViewTest, AnOutermostEffectRunsInsideOneFrame) {
+    // No frame open: the view's own frame brackets the effect, and the item still draws into
+    // the offscreen texture rather than onto the window.
+    context->endFrame(false);
+    for (const float effect : {-0.5f, 1.5f}) {
+        const auto item = makeItem(effect, [](SceneView* v) { fill(v, 10, 10, 50, 40, 0xFFFF0000); });
+        const size_t before = device().draws.size();
+        const size_t presents = device().presents.size();
+        EXPECT_TRUE(view->drawItem(item.get(), test::fullPlacement()));
+        EXPECT_EQ(item->afterFrames, 1) << effect;
+        EXPECT_EQ(device().presents.size(), presents + 1) << effect;
+        // The frame's own quad on the back buffer (they take turns), then the item's fill.
+        ASSERT_GT(device().draws.size(), before + 2) << effect;
+        const uint64_t window = device().draws[before].target;
+        EXPECT_NE(device().draws[before + 1].target, window) << effect;
+        EXPECT_EQ(device().draws.back().target, window) << effect;
+        EXPECT_EQ(context->frameDepth(), 0);
+        EXPECT_EQ(view->frameDepth, 0);
+    }
 }
 
 TEST_F(SceneViewTest, NothingInsideABlurStartsASecondEffect) {
@@ -155,6 +180,14 @@ TEST_F(SceneViewTest, TargetsFollowTheViewport) {
     EXPECT_EQ(clipRect.bottom, 190);
     EXPECT_FLOAT_EQ(view->eye.x, 150);
     EXPECT_FLOAT_EQ(view->eye.z, -200);
+}
+
+TEST_F(SceneViewTest, GoingAwayDetachesTheSurfacesStillListed) {
+    const Ref<VideoFrameSurface> surface = VideoFrameSurface::create(context.get(), 64, 32, true);
+    ASSERT_NE(surface->plane(PlaneKind::bgra32), nullptr);
+    view->surfaces.push_back(surface.get());
+    view.reset();
+    EXPECT_EQ(surface->plane(PlaneKind::bgra32), nullptr);
 }
 
 TEST(SceneGeometry, FitSizes) {
