@@ -151,6 +151,9 @@ constexpr float yuvModeTwoConstant = 1.0f;
 // draws is blended back; every viewport it builds has no view shift.
 constexpr Color contentClearColor = makeColor(0, 0, 0, 0);
 constexpr double viewportExtraDefault = 0.0;
+// Effects that show one picture at a time (the flips) change pictures at the middle of the run,
+// where the turn shows the page edge-on.
+constexpr double transitionHalfway = 0.5;
 // Video quads fade out on all four edges when feathered.
 constexpr uint8_t surfaceFeatherEdges = 15;
 // The blur. An item's effect value v is its blur radius in half-size pixels at viewport scale 1

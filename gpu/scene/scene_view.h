@@ -135,7 +135,9 @@ struct SurfaceDrawParams {
     uint8_t auxMode = 0;
 };
 
-// The per-item record of a transition, kept by the caller.
+// The per-item record of a transition, kept by the caller. The view rebuilds an ordinary
+// transition when the placement rectangle changes, never for a new descriptor: whoever gives a
+// slot a new descriptor drops its cached transition.
 struct TransitionSlot {
     // Null: no transition.
     Ref<TransitionDescriptor> descriptor;

@@ -1,0 +1,2 @@
+target_link_libraries(scene_transition_bench PRIVATE gpu platform imaging)
+zt_embed_pixel_programs(scene_transition_bench)
