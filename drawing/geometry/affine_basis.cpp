@@ -81,4 +81,10 @@ bool equalAffineBasis3(const AffineBasis3& a, const AffineBasis3& b) {
            equalVec3(a.axis3, b.axis3);
 }
 
+AffineBasis3 flatAffineBasis3(Vec3 origin, float scale) {
+    AffineBasis3 basis;
+    initAffineBasis3(basis, origin, {scale, 0, 0}, {0, scale, 0}, {0, 0, 1});
+    return basis;
+}
+
 } // namespace zt

@@ -34,6 +34,9 @@ Vec3 basis3CoordinatesOf(const AffineBasis3& basis, Vec3 point);
 // The weights of (p.x, p.y, p.z / s) without dividing p.z first; for s within the band around
 // zero the weights stay undivided.
 Vec3 basis3CoordinatesOfScaled(const AffineBasis3& basis, Vec3 point, float s);
+// Axes (scale, 0, 0), (0, scale, 0) and (0, 0, 1): texture pixels laid flat at the origin,
+// scale target pixels each.
+AffineBasis3 flatAffineBasis3(Vec3 origin, float scale);
 // Origin and axes exactly equal; the inverse is not compared.
 bool equalAffineBasis3(const AffineBasis3& a, const AffineBasis3& b);
 

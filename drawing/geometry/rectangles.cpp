@@ -1,6 +1,7 @@
 #include "drawing/geometry/rectangles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "drawing/drawing_constants.h"
@@ -76,6 +77,16 @@ bool isEmptyRectF(const RectF& rect) {
 
 bool equalRectF(const RectF& a, const RectF& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool sameRectOrBothEmpty(const Rect& a, const Rect& b) {
+    const bool equal = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    return equal || (a.isEmpty() && b.isEmpty());
+}
+
+Rect roundRectF(const RectF& rect) {
+    const auto round = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+    return {round(rect.left), round(rect.top), round(rect.right), round(rect.bottom)};
 }
 
 float rectFWidth(const RectF& rect) {

@@ -54,6 +54,11 @@ bool rectLiesInside(const Rect& inner, const Rect& outer);
 bool isEmptyRectF(const RectF& rect);
 // Exact; a NaN compares unequal.
 bool equalRectF(const RectF& a, const RectF& b);
+// Equal corners, or both empty whatever their corners: a target or layer whose size did not
+// change.
+bool sameRectOrBothEmpty(const Rect& a, const Rect& b);
+// Each side to the nearest integer.
+Rect roundRectF(const RectF& rect);
 float rectFWidth(const RectF& rect);
 float rectFHeight(const RectF& rect);
 Vec2 rectCenter(const Rect& rect);

@@ -186,9 +186,7 @@ Rect RenderContext::windowRect() const {
 }
 
 bool RenderContext::sameRect(const Rect& rect) const {
-    const Rect& r = targetRect_;
-    const bool equal = rect.left == r.left && rect.top == r.top && rect.right == r.right && rect.bottom == r.bottom;
-    return equal || (rect.isEmpty() && r.isEmpty());
+    return sameRectOrBothEmpty(rect, targetRect_);
 }
 
 void RenderContext::setWindow(ViewportSubject* window) {

@@ -67,10 +67,7 @@ void SceneView::updateTargets() {
     widePool->setSize(w, h);
     halfPool->setSize(w / 2, h / 2);
     if (!targetPair) targetPair = RenderTargetPair::create(context, fullPool.get());
-    const Rect& held = targetPair->rect();
-    const bool same = (held.isEmpty() && clip.isEmpty()) || (held.left == clip.left && held.top == clip.top &&
-                                                             held.right == clip.right && held.bottom == clip.bottom);
-    if (!same) targetPair->setRect(clip);
+    if (!sameRectOrBothEmpty(targetPair->rect(), clip)) targetPair->setRect(clip);
     targetPair->setClip(roundedSceneRect());
 }
 
@@ -216,9 +213,8 @@ void SceneView::setTextureViewport(const GpuTexture* texture) {
 }
 
 void SceneView::drawWholeTexture(GpuTexture* texture) {
-    AffineBasis3 basis;
-    initAffineBasis3(basis, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    context->drawOpacityQuad(texture, basis, {}, rectFFromSize(texture->contentWidth(), texture->contentHeight()));
+    context->drawOpacityQuad(texture, flatAffineBasis3({}, 1), {},
+                             rectFFromSize(texture->contentWidth(), texture->contentHeight()));
 }
 
 void SceneView::setViewportAt(Vec2 offset) {
@@ -252,9 +248,7 @@ double SceneView::viewportScale() const {
 Rect SceneView::roundedSceneRect() const {
     ViewportSpec spec;
     context->viewportSpec(spec);
-    const auto round = [](float v) { return static_cast<int32_t>(std::lround(v)); };
-    return {round(spec.sceneRect.left), round(spec.sceneRect.top), round(spec.sceneRect.right),
-            round(spec.sceneRect.bottom)};
+    return roundRectF(spec.sceneRect);
 }
 
 void SceneView::clearRect(Color color, const Rect& rect) {

@@ -336,11 +336,11 @@ private:
     static void forgetSurface(void* data, VideoFrameSurface* surface);
 };
 
-// The top-left corner of the spec's viewport rectangle.
+// The top-left corner of the placement's viewport rectangle.
 Vec2 viewportCorner(const ViewportSpec& spec);
-// The spec with its viewport moved to the target's origin, the pixel origin following.
+// The placement with its viewport moved to the target's origin, the pixel origin following.
 ViewportSpec placementAtOrigin(const ViewportSpec& spec);
-// The spec with its scene rectangle centred in the viewport rectangle.
+// The placement with its scene rectangle centred in the viewport rectangle.
 ViewportSpec centredPlacement(const ViewportSpec& spec);
 // The picture size a fits into b at a's aspect, never enlarged.
 ImageSize fitSizeWithin(ImageSize a, ImageSize b);

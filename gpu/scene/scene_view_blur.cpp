@@ -13,12 +13,6 @@ namespace zt {
 
 namespace {
 
-AffineBasis3 makeBasis(Vec3 origin, float scale) {
-    AffineBasis3 basis;
-    initAffineBasis3(basis, origin, {scale, 0, 0}, {0, scale, 0}, {0, 0, 1});
-    return basis;
-}
-
 constexpr Color opaqueWhite = makeColor(255, 255, 255, 255);
 
 void drawQuad(RenderContext* context, std::span<GpuTexture* const> textures, const AffineBasis3& basis, Vec2 eyeOffset,
@@ -76,7 +70,7 @@ void SceneView::drawBlurred(SceneItem* item, double radius) {
             const PixelPoint p = halfDirtyCorner(half.get());
             GpuTexture* const source[] = {sharp.get()};
             const RectF region = rectFFromRect(dirty);
-            drawQuad(context, source, makeBasis(vec3FromVec2(vec2FromPoint(p.x, p.y), 0), 0.5f),
+            drawQuad(context, source, flatAffineBasis3(vec3FromVec2(vec2FromPoint(p.x, p.y), 0), 0.5f),
                      vec2FromPoint(dirty.left, dirty.top), {&region, 1});
             popTarget();
             const BlurPlan plan = planBlur(radius * 0.5);
@@ -125,9 +119,9 @@ void SceneView::blurPass(PooledTexture* source, PooledTexture* destination, int3
                   static_cast<float>(std::min(source->contentHeight(), p.y + halfHeight + reach)));
     GpuTexture* const one[] = {source};
     if (destination)
-        drawQuad(context, one, makeBasis({}, 1), {}, {&region, 1});
+        drawQuad(context, one, flatAffineBasis3({}, 1), {}, {&region, 1});
     else
-        drawQuad(context, one, makeBasis(vec3FromVec2(vec2FromPoint(dirty.left, dirty.top), 0), scale),
+        drawQuad(context, one, flatAffineBasis3(vec3FromVec2(vec2FromPoint(dirty.left, dirty.top), 0), scale),
                  vec2FromPoint(p.x, p.y), {&region, 1});
     pushShader(nullptr);
     if (destination) popTarget();
@@ -141,7 +135,7 @@ void SceneView::blurMix(PooledTexture* sharp, PooledTexture* blurred, double t) 
                                                                  static_cast<float>(dirty.width() * 0.5),
                                                                  static_cast<float>(dirty.height() * 0.5))};
     GpuTexture* const both[] = {sharp, blurred};
-    drawQuad(context, both, makeBasis({}, 1), {}, rects);
+    drawQuad(context, both, flatAffineBasis3({}, 1), {}, rects);
     pushShader(nullptr);
 }
 

@@ -3,32 +3,13 @@
 // opacity).
 #include "drawing/geometry/affine_basis.h"
 #include "gpu/resources/device_texture.h"
+#include "gpu/scene/program_scope.h"
 #include "gpu/scene/scene_view.h"
 #include "gpu/shaders/pixel_programs.h"
 
 namespace zt {
 
 namespace {
-
-// The program pushed for the scope; none while the programs are not made, as a null push would
-// pop someone else's.
-class ProgramScope {
-public:
-    ProgramScope(SceneView* view, int32_t index)
-        : view_(view)
-        , program_(view->program(index)) {
-        if (program_) view_->pushShader(program_);
-    }
-    ~ProgramScope() {
-        if (program_) view_->pushShader(nullptr);
-    }
-    ProgramScope(const ProgramScope&) = delete;
-    ProgramScope& operator=(const ProgramScope&) = delete;
-
-private:
-    SceneView* view_;
-    ShaderProgram* program_;
-};
 
 // Pushed at the origin and cleared to the backdrop; false, with nothing pushed, without a
 // device texture (pushing none would pop the outer target).
@@ -42,9 +23,7 @@ bool pushBackdropTarget(SceneView* view, PooledTexture* texture) {
 
 // One texture pixel per viewport pixel, texture pixel (0, 0) at the point.
 AffineBasis3 unitBasisAt(Vec2 point) {
-    AffineBasis3 basis;
-    initAffineBasis3(basis, {point.x, point.y, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    return basis;
+    return flatAffineBasis3(vec3FromVec2(point, 0), 1);
 }
 
 RectF wholeArea(const GpuTexture* texture) {

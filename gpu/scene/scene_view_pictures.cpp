@@ -11,6 +11,7 @@
 #include "gpu/context/feathered_quad_layout.h"
 #include "gpu/context/gpu_texture.h"
 #include "gpu/device/graphics_device.h"
+#include "gpu/scene/program_scope.h"
 #include "gpu/scene/scene_view.h"
 #include "gpu/shaders/pixel_programs.h"
 #include "gpu/target/window_swap_chain.h"
@@ -229,29 +230,28 @@ void SceneView::drawSurface(MediaSurface* surface, const Vec3& origin, Vec2 anch
     VideoPlaneTexture* luma = video->plane(PlaneKind::y);
     VideoPlaneTexture* colour32 = video->plane(PlaneKind::bgra32);
     if (capable && luma) {
-        // Programs not made yet leave the outer program on the stack.
-        ShaderProgram* shader = program(surfaceProgramIndex(params.yuvMode, params.maskFlag != 0));
-        if (shader) pushShader(shader);
-        if (params.yuvMode != 0) {
-            const Vec2 field = yuvFieldConstant(params.yuvMode);
-            setPixelConstant(2, field.x, field.y);
+        {
+            const ProgramScope yuv(this, surfaceProgramIndex(params.yuvMode, params.maskFlag != 0));
+            if (params.yuvMode != 0) {
+                const Vec2 field = yuvFieldConstant(params.yuvMode);
+                setPixelConstant(2, field.x, field.y);
+            }
+            if (params.maskFlag) {
+                const float f = params.c3Value;
+                setPixelConstant(3, f, f > 0 ? 1 / f : 0);
+                setPixelConstant(4, params.c4Value.x, params.c4Value.y);
+            }
+            const auto height = static_cast<float>(luma->textureHeight());
+            setPixelConstant(1, height, static_cast<float>(luma->reciprocalHeight()));
+            setPixelConstant(0, params.auxConstant);
+            // The media element gives no masks: their stages then stay unbound, which only the mask
+            // programs would read.
+            bindStage(context, surfaceMaskStage, params.auxTexture1);
+            bindStage(context, surfaceMaskStage + 1, params.auxTexture2);
+            GpuTexture* const planes[] = {luma, video->plane(PlaneKind::u), video->plane(PlaneKind::v)};
+            const RectF rects[] = {source, chroma, chroma};
+            draw(planes, rects, true);
         }
-        if (params.maskFlag) {
-            const float f = params.c3Value;
-            setPixelConstant(3, f, f > 0 ? 1 / f : 0);
-            setPixelConstant(4, params.c4Value.x, params.c4Value.y);
-        }
-        const auto height = static_cast<float>(luma->textureHeight());
-        setPixelConstant(1, height, static_cast<float>(luma->reciprocalHeight()));
-        setPixelConstant(0, params.auxConstant);
-        // The media element gives no masks: their stages then stay unbound, which only the mask
-        // programs would read.
-        bindStage(context, surfaceMaskStage, params.auxTexture1);
-        bindStage(context, surfaceMaskStage + 1, params.auxTexture2);
-        GpuTexture* const planes[] = {luma, video->plane(PlaneKind::u), video->plane(PlaneKind::v)};
-        const RectF rects[] = {source, chroma, chroma};
-        draw(planes, rects, true);
-        if (shader) pushShader(nullptr);
         unbindStages(context, surfaceMaskStage, 2);
     } else if (capable && colour32) {
         ShaderProgram* shader = nullptr;
@@ -306,16 +306,16 @@ void SceneView::drawCrossFade(SceneItem* first, SceneItem* second, ImageHandle* 
 
         WindowSwapChain* target = context->target();
         if (target) target->setBlendMode(blendSeparateAlpha);
-        ShaderProgram* shader = program(pixelProgram::crossFade);
-        if (shader) pushShader(shader);
-        const Color colour = whiteWithAlpha(roundedAlpha(factor));
-        setViewportAt(viewportCorner(saved));
-        GpuTexture* const textures[] = {firstTexture.get(), secondTexture.get()};
-        const RectF rects[] = {rectFFromSize(firstTexture->contentWidth(), firstTexture->contentHeight()),
-                               rectFFromSize(secondTexture->contentWidth(), secondTexture->contentHeight())};
-        context->drawTexturedQuad(textures, 2, basisOf({}, {1, 0, 0}, {0, 1, 0}), {}, rects, colour, colour, colour,
-                                  colour);
-        if (shader) pushShader(nullptr);
+        {
+            const ProgramScope fade(this, pixelProgram::crossFade);
+            const Color colour = whiteWithAlpha(roundedAlpha(factor));
+            setViewportAt(viewportCorner(saved));
+            GpuTexture* const textures[] = {firstTexture.get(), secondTexture.get()};
+            const RectF rects[] = {rectFFromSize(firstTexture->contentWidth(), firstTexture->contentHeight()),
+                                   rectFFromSize(secondTexture->contentWidth(), secondTexture->contentHeight())};
+            context->drawTexturedQuad(textures, 2, basisOf({}, {1, 0, 0}, {0, 1, 0}), {}, rects, colour, colour, colour,
+                                      colour);
+        }
         if (target) target->setBlendMode(blendNormal);
         restoreViewport(saved);
     }

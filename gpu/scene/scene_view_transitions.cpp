@@ -1,8 +1,6 @@
 // The scene view's transitions: a texture-pair transition gets both pictures rendered into the
 // two textures of the target pair and draws the result itself; any other transition draws one
 // picture through the pair's layer texture and its mesh, over or under the other one.
-#include <cmath>
-
 #include "gpu/layers/layer_grid_mesh.h"
 #include "gpu/scene/scene_view.h"
 #include "gpu/scene/transition_draw_order.h"
@@ -12,17 +10,6 @@
 namespace zt {
 
 namespace {
-
-// Two empty rectangles count as equal, whatever their corners.
-bool sameRect(const Rect& a, const Rect& b) {
-    if (a.isEmpty() && b.isEmpty()) return true;
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-Rect roundedRect(const RectF& rect) {
-    const auto round = [](float v) { return static_cast<int32_t>(std::lround(v)); };
-    return {round(rect.left), round(rect.top), round(rect.right), round(rect.bottom)};
-}
 
 // The placement with the content of the size centred in its viewport rectangle.
 ViewportSpec contentCentredSpec(const ViewportSpec& placement, Vec2 contentSize) {
@@ -87,12 +74,12 @@ void SceneView::drawWithTransition(SceneItem* oldItem, SceneItem* newItem, Trans
         drawPresent(this, oldItem, placement);
         return;
     }
-    const Rect r = roundedRect(placement.sceneRect);
+    const Rect r = roundRectF(placement.sceneRect);
     // A texture-pair transition lays nothing out over the rectangle, so a resize keeps it; any
     // other is laid out anew. A new descriptor is the slot owner's to handle: it drops the cached
     // transition.
     auto* pairTransition = dynamic_cast<TargetPairTransition*>(slot->transition.get());
-    if (!pairTransition && !(slot->transition && sameRect(slot->transition->placementRect, r))) {
+    if (!pairTransition && !(slot->transition && sameRectOrBothEmpty(slot->transition->placementRect, r))) {
         slot->transition.reset();
         slot->transition =
             createTransitionForRect(r, slot->descriptor.get(), slot->duration, slot->featherFactor, newItem);

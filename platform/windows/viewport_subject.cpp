@@ -4,15 +4,6 @@
 
 namespace zt {
 
-namespace {
-
-bool sameRectangle(const Rect& a, const Rect& b) {
-    bool equal = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    return equal || (a.isEmpty() && b.isEmpty());
-}
-
-} // namespace
-
 ViewportSubject::ViewportSubject(int32_t value)
     : observers_(new ObjectList)
     , value_(value)
@@ -23,7 +14,7 @@ Ref<ViewportSubject> ViewportSubject::create(int32_t value) {
 }
 
 void ViewportSubject::update(const Rect& rectangle, PixelPoint origin, bool flag) {
-    if (sameRectangle(rectangle, rectangle_) && origin == origin_ && flag == flag_) return;
+    if (sameRectOrBothEmpty(rectangle, rectangle_) && origin == origin_ && flag == flag_) return;
     rectangle_ = rectangle;
     origin_ = origin;
     flag_ = flag;
